@@ -133,8 +133,7 @@ def one_run(build, watch):
 
 def drive_one_road(road, watch):
     road.install().start_server()
-    trace = road.tmp / "trace.txt"
-    road.env["ZUNTA_TRACE_FILE"] = str(trace)
+    trace = pathlib.Path(road.env["ZUNTA_TRACE_FILE"])
     watch.reset()
     start = time.time_ns()
     launcher = subprocess.Popen([str(road.launcher), z.link()], cwd=road.work, env=road.env,

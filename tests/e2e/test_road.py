@@ -34,6 +34,7 @@ class RoadTest(unittest.TestCase):
     def take_sample_test(self):
         window = z.Window.find(z.TEST_WINDOW)
         self.assertIn("중학 영문법", window.name())
+        self.road.wait_first_question()
         z.take_test(window, z.SAMPLE_ANSWERS)
         return window
 

@@ -131,7 +131,11 @@ class Road:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "ZUNTA_SERVER_URL": self.base,
             "QT_QPA_PLATFORM": "xcb",
+            # The programs note the moment question 1 is painted: the road waits for it
+            # instead of guessing how long a loaded machine takes.
+            "ZUNTA_TRACE_FILE": str(self.tmp / "trace.txt"),
         })
+        self.first_questions_seen = 0
         self.env.pop("XDG_RUNTIME_DIR", None)
 
     # -- set-up ---------------------------------------------------------------------------
@@ -211,6 +215,17 @@ class Road:
     def wait_test_client_gone(self, timeout=20.0):
         wait_for("the test client to end", lambda: not self.test_client_pids(), timeout)
 
+    def wait_first_question(self, timeout=30.0):
+        """Waits until the next test client start has painted its question 1."""
+        trace = pathlib.Path(self.env["ZUNTA_TRACE_FILE"])
+
+        def painted():
+            text = trace.read_text() if trace.exists() else ""
+            return text.count("client_question1_painted") > self.first_questions_seen
+
+        wait_for("question 1 painted", painted, timeout)
+        self.first_questions_seen += 1
+
     def result_txt(self):
         return (self.work / "Result.txt").read_bytes()
 
@@ -255,11 +270,21 @@ def take_test(window, answers, counter_wait=None):
         window.click(*NEXT_ARROW)
 
 
-def close_through_close_zone(window):
-    """The close spot in the header, then OK in the confirmation (Enter is its default)."""
+def close_through_close_zone(window, timeout=20.0):
+    """The close spot in the header, then OK in the confirmation (Enter is its default).
+
+    The close spot lies on the question screen, which appears with the first question, a
+    moment after the window is mapped: a click before that falls on the bare panel, so the
+    click is repeated until the confirmation shows."""
     window.focus()
-    window.click(*CLOSE_ZONE)
-    time.sleep(0.5)
-    box = Window.find(r"^Information$", timeout=10)
+
+    def confirmation():
+        window.click(*CLOSE_ZONE)
+        try:
+            return Window.find(r"^Information$", timeout=1.0)
+        except RoadError:
+            return None
+
+    box = wait_for("the close confirmation", confirmation, timeout)
     box.focus()
     box.key("Return")
