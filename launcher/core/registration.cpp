@@ -10,12 +10,10 @@ bool RegisterUrlProtocol(platform::RegistryWriter& registry, std::string_view sc
     const std::string title = "URL:" + std::string(scheme) + " (" + std::string(description) + ")";
     bool ok = registry.SetString("", title) && registry.SetDword("EditFlags", 2) &&
               registry.SetString("Source Filter", "") && registry.SetString("URL Protocol", "");
-    if (ok) {
-        registry.OpenOrCreateKey("shell");
-        registry.OpenOrCreateKey("open");
-        registry.OpenOrCreateKey("command");
-        ok = registry.SetString("", command);
-    }
+    // A sub-key that cannot be opened ends the registration: the next key would otherwise be
+    // opened below the root, and the command written into a key of nobody's.
+    ok = ok && registry.OpenOrCreateKey("shell") && registry.OpenOrCreateKey("open") &&
+         registry.OpenOrCreateKey("command") && registry.SetString("", command);
     registry.CloseKey();
     return ok;
 }

@@ -42,8 +42,8 @@ TEST(RegisterUrlProtocol, WritesTheKeysInOrderWithTypesAndSizes) {
     EXPECT_EQ(LauncherOpenCommand("C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"), kCommand);
 }
 
-TEST(RegisterUrlProtocol, StopsAtTheFirstFailedWriteAndStillClosesTheKey) {
-    for (const int failAt : {1, 2, 8}) {
+TEST(RegisterUrlProtocol, StopsAtTheFirstFailedWriteOrSubKeyAndStillClosesTheKey) {
+    for (const int failAt : {1, 2, 5, 6, 7, 8}) {
         std::vector<Op> log;
         RecordingRegistry registry(log, failAt);
         EXPECT_FALSE(RegisterUrlProtocol(registry, kScheme, kSchemeDescription, kCommand));
