@@ -36,8 +36,12 @@ QString PathToQString(const std::string& path) {
 
 int RunLauncher(int argc, char** argv) {
     const std::string ownPath = platform::OwnProgramPath();
-    const std::vector<std::string> arguments = LauncherArguments(
-        platform::RawCommandLine(), std::vector<std::string>(argv, argv + argc), ownPath);
+    std::vector<std::string> argumentVector;
+    for (int i = 0; i < argc; ++i) {
+        argumentVector.push_back(platform::ArgumentAsAnsi(argv[i]));
+    }
+    const std::vector<std::string> arguments =
+        LauncherArguments(platform::RawCommandLine(), argumentVector, ownPath);
     const StartPlan plan = PlanStart(arguments);
     const platform::SpecialFolders folders = platform::InitSpecialFolders();
     platform::DeleteHandOff(folders.localAppDataDir);

@@ -14,6 +14,10 @@ std::string OwnProgramPath() {
     return (length > 0 && length < MAX_PATH) ? std::string(path, length) : std::string();
 }
 
+std::string ArgumentAsAnsi(std::string_view argument) {
+    return std::string(argument);
+}
+
 std::string RawCommandLine() {
     const char* line = GetCommandLineA();
     return line ? std::string(line) : std::string();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "zunta/platform/codepage.h"
 #include "zunta/platform/process.h"
 
 extern char** environ;
@@ -19,6 +20,10 @@ std::string OwnProgramPath() {
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string ArgumentAsAnsi(std::string_view argument) {
+    return Utf8ToAnsi(argument);
 }
 
 std::string RawCommandLine() {

@@ -92,6 +92,20 @@ TEST_F(LauncherProcessTest, WithALinkItFetchesWritesStartsTheTestClientAndEnds) 
     EXPECT_EQ(record.currentFolder, work_.string());  // the launcher's folder becomes its
 }
 
+TEST_F(LauncherProcessTest, KoreanLinkTextIsTakenAsCodePage949) {
+    // The desktop hands the link over in UTF-8; the launcher's text is code page 949, as the
+    // Windows shell would pass it: the request carries 949 bytes, the media files UTF-8.
+    server_.setReply(kPath, Reply{200, "<IDKEY>1203</IDKEY>"});
+    auto launcher = Launch({QStringLiteral("zurun:UID=김철수&CHK=c9&IDKEY=1203&SNO=한")});
+    ASSERT_TRUE(EndsWithZero(*launcher));
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target,
+              "/admin/api_getdata.php?cmd=ADD&mode=view&idkey=1203&sno=%C7%D1&cate=1&page=1&");
+    EXPECT_NE(ReadBytes(Media("MyStudyStudy.txt")).find("&userid=김철수&"), std::string::npos);
+    EXPECT_EQ(AwaitStandInRecord(standIn_).arguments.at(1),
+              "&zurun:UID=\xB1\xE8\xC3\xB6\xBC\xF6&CHK=c9&IDKEY=1203&SNO=\xC7\xD1");
+}
+
 TEST_F(LauncherProcessTest, ASecondStartHandsOverToAFailedLauncher) {
     server_.setReply(kPath, Reply{500, ""});
     auto first = Launch({"zurun:UID=a&IDKEY=1&SNO=1"});
@@ -127,6 +141,11 @@ TEST_F(LauncherProcessTest, ARerunStartRunsBesideAHeldGuard) {
     auto rerun = Launch({"zurun:rerun&IDKEY=5"});
     ASSERT_TRUE(EndsWithZero(*rerun));
     EXPECT_EQ(ReadBytes(Media("MyTitleStudy.txt")), "R");
+    // The RERUN start fetched on its own and wrote no hand-off: the failed first launcher
+    // took nothing over, so it does not go on to start the test client and end.
+    ASSERT_TRUE(AwaitStandInRecord(standIn_).present);
+    EXPECT_EQ(server_.requests().size(), 2u);
+    EXPECT_FALSE(first->waitForFinished(2000));
     first->kill();
     first->waitForFinished(10000);
 }

@@ -24,6 +24,10 @@ std::string OwnProgramPath();
 // True when the program was started; with `wait`, returns after it ended. Never runs a shell.
 bool StartProgram(const ProgramCommand& command, bool hidden, bool wait);
 
+// An argument of the argument vector as the system's ANSI text (code page 949): Windows
+// passes ANSI text already; elsewhere the vector is UTF-8 and is converted.
+std::string ArgumentAsAnsi(std::string_view argument);
+
 // The whole command line as the system passed it, where the system passes one text
 // (Windows); empty elsewhere, where the argument vector is the system's own.
 std::string RawCommandLine();
