@@ -67,6 +67,9 @@ int RunLauncher(int argc, char** argv) {
         return 0;
     }
 
+    // The splash is shown pixel for pixel as its picture: no scaling with the system's
+    // display scaling.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QImage picture;
     LoadSplashPicture(PathToQString(FolderOf(ownPath) + "ZUNTA_Run.png"), picture);

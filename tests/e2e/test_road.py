@@ -54,7 +54,10 @@ class RoadTest(unittest.TestCase):
         self.assertEqual(mimeapps["Default Applications"]["x-scheme-handler/zurun"],
                          desktop[0].name)
 
+        # A school computer with its display scaled to 150 %: the window keeps its pixels.
+        z.set_display_dpi(144)
         launcher = road.start_launcher(z.link())
+        self.assertEqual(z.Window.find(z.TEST_WINDOW).size(), (1200, 800))
         window = self.take_sample_test()
         # The launcher ended half a second after starting the test client.
         self.assertEqual(launcher.wait(20), 0)
@@ -79,8 +82,10 @@ class RoadTest(unittest.TestCase):
 
     def test_server_down_then_retry(self):
         road = self.road
+        z.set_display_dpi(144)  # 150 %: the splash keeps the size of its picture
         launcher = road.start_launcher(z.link())
         window = z.Window.find(z.LAUNCHER_WINDOW)
+        self.assertEqual(window.size(), (520, 320))
         time.sleep(2.5)  # fade, timer, refused connection, failure panel
         self.assertIsNone(launcher.poll(), "the launcher must stay open after a failure")
         self.assertEqual(self.media_files(), [])

@@ -86,6 +86,11 @@ class Window:
     def name(self):
         return xdotool("getwindowname", self.wid)
 
+    def size(self):
+        geometry = xdotool("getwindowgeometry", self.wid)
+        width, height = re.search(r"Geometry: (\d+)x(\d+)", geometry).groups()
+        return int(width), int(height)
+
     def focus(self):
         # No window manager under Xvfb: give the window the keyboard directly.
         xdotool("windowfocus", "--sync", self.wid)
@@ -101,6 +106,13 @@ class Window:
 
     def key(self, *keys):
         xdotool("key", *keys)
+
+
+def set_display_dpi(dpi):
+    """Scales the display as a desktop set to dpi / 96 does (its Xft.dpi resource); the X
+    server must keep it after this client leaves (-noreset)."""
+    subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True,
+                   check=True)
 
 
 class Road:
