@@ -1,5 +1,7 @@
 #include "testclient/grtestform.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWindow>
@@ -177,6 +179,7 @@ void GrTestForm::StartStudyClock() {
 }
 
 void GrTestForm::LabelClicked(int k) {
+    QGuiApplication::inputMethod()->commit();  // a syllable being composed counts as typed
     QLineEdit* edit = edits_[static_cast<std::size_t>(k)];
     const QString digit = QString::number(k + 1);
     if (edit->text().isEmpty()) {

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -131,6 +133,9 @@ void MainWindow::NextArrowClicked() {
     if (stage_ != Stage::Testing || timer1_.isActive()) {
         return;  // the next question is on its way
     }
+    // The arrow takes no focus, so a Korean syllable still being composed in an answer field
+    // would not be in its text: the input method hands it over first.
+    QGuiApplication::inputMethod()->commit();
     const Advance advance = NextQuestion(run_, grtest_->CurrentAnswer());
     grtest_->ClearAnswers();
     if (advance == Advance::ShowNextQuestion) {
@@ -227,6 +232,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         (watched == panelResult_ || watched == resultPicture_ || watched == notice_)) {
         ResultClicked();
         return true;

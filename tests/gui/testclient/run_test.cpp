@@ -124,7 +124,10 @@ TEST_F(WholeRunTest, FromPackageToStudyLogAndResultFile) {
               ReplaceAll(ReadBytes(kFixture / "expected" / "Result.txt"), "{SERVER}", base));
     EXPECT_TRUE(Outbox(appDir_ / "media").Pending().empty());
 
-    // Any click on the result picture ends the program.
+    // A click of the left button anywhere on the result picture ends the program; the
+    // right button does not.
+    QTest::mouseClick(Find<QWidget>("Img_OK"), Qt::RightButton, {}, QPoint(1000, 700));
+    EXPECT_TRUE(window_->isVisible());
     QTest::mouseClick(Find<QWidget>("Img_OK"), Qt::LeftButton, {}, QPoint(100, 100));
     QTRY_VERIFY(!window_->isVisible());
 }

@@ -146,6 +146,20 @@ TEST_F(ScreenTest, EnterReachesNoControlAndTabWalksTheAnswers) {
         order << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(order, (QStringList{"Ed_2", "Ed_3", "Ed_1"}));
+
+    // On a choice question the tab key walks the five boxes and toggles none of them.
+    Next(2);
+    Find<QWidget>("CB_1")->setFocus();
+    order.clear();
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"CB_2", "CB_3", "CB_4", "CB_5", "CB_1"}));
+    for (int k = 1; k <= 5; ++k) {
+        const std::string name = "CB_" + std::to_string(k);
+        EXPECT_FALSE(Find<RoundCheckBox>(name.c_str())->isChecked()) << name;
+    }
 }
 
 TEST_F(ScreenTest, HeaderMovesTheWindowAndTheCrossShowsTheHand) {
