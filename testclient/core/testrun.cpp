@@ -110,23 +110,28 @@ LoadResult TestRun::LoadStudyPackage() {
     }
     const std::string& package = decoded.text;
     ParsedPackage parsed = ParseStudyPackage(package);
+    TestRunState& next = parsed.state;
+    next.AppDir = state_.AppDir;
+
+    // The picture list and the question list as sent are saved before the count is checked
+    // against the list; the loaded question list only once it holds every question.
+    const auto save = [&media](const char* name, const std::vector<std::string>& lines) {
+        return platform::WriteFileReplacing(media / name, JoinLines(lines))
+                   ? LoadResult{}
+                   : Fail(LoadError::MediaNotWritable,
+                          "시험 폴더에 파일을 쓸 수 없습니다.\n" + PathText(media / name));
+    };
+    if (LoadResult saved = save("TempImg.txt", next.QImageList); !saved.ok()) {
+        return saved;
+    }
+    if (LoadResult saved = save("MyQList.txt", parsed.questionListAsSent); !saved.ok()) {
+        return saved;
+    }
     if (!parsed.result.ok()) {
         return parsed.result;
     }
-    TestRunState& next = parsed.state;
-    next.AppDir = state_.AppDir;
-    const std::vector<std::string>& questionListAsSent = parsed.questionListAsSent;
-
-    const std::pair<const char*, const std::vector<std::string>*> derived[] = {
-        {"TempImg.txt", &next.QImageList},
-        {"MyQList.txt", &questionListAsSent},
-        {"TempQData.txt", &next.QList},
-    };
-    for (const auto& [name, lines] : derived) {
-        if (!platform::WriteFileReplacing(media / name, JoinLines(*lines))) {
-            return Fail(LoadError::MediaNotWritable,
-                        "시험 폴더에 파일을 쓸 수 없습니다.\n" + PathText(media / name));
-        }
+    if (LoadResult saved = save("TempQData.txt", next.QList); !saved.ok()) {
+        return saved;
     }
 
     next.QNo = 1;

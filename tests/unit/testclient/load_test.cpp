@@ -66,17 +66,18 @@ struct BadPackage {
     const char* name;
     std::string utf8;  // nullopt-like: "<missing>" means no file at all
     LoadError error;
+    bool listsSaved;  // the picture list and the question list as sent, before the count check
 };
 
-TEST_F(LoadTest, FailuresLeaveStateLogAndFilesUntouched) {
+TEST_F(LoadTest, FailuresLeaveStateAndLogUntouchedAndNoLoadedList) {
     const BadPackage cases[] = {
-        {"no package file", "<missing>", LoadError::FileMissing},
+        {"no package file", "<missing>", LoadError::FileMissing, false},
         {"list shorter than the count", "<QCOUNT>3</QCOUNT><QLIST>a\r\nb</QLIST>",
-         LoadError::ShortQuestionList},
+         LoadError::ShortQuestionList, true},
         {"count beyond any list", "<QCOUNT>2147483647</QCOUNT><QLIST>a</QLIST>",
-         LoadError::ShortQuestionList},
-        {"negative count", "<QCOUNT>-1</QCOUNT><QLIST>a</QLIST>", LoadError::BadCount},
-        {"broken UTF-8", "<QCOUNT>1</QCOUNT>\xC3z<QLIST>a</QLIST>", LoadError::BrokenText},
+         LoadError::ShortQuestionList, true},
+        {"negative count", "<QCOUNT>-1</QCOUNT><QLIST>a</QLIST>", LoadError::BadCount, true},
+        {"broken UTF-8", "<QCOUNT>1</QCOUNT>\xC3z<QLIST>a</QLIST>", LoadError::BrokenText, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,9 +95,13 @@ TEST_F(LoadTest, FailuresLeaveStateLogAndFilesUntouched) {
         EXPECT_TRUE(run.State().QList.empty());
         EXPECT_EQ(run.Log().Lines(), std::vector<std::string>{"Memo1"});
         EXPECT_EQ(run.Caption(), "::: ZUNTA TEST");
-        for (const char* name : {"TempImg.txt", "MyQList.txt", "TempQData.txt"}) {
-            EXPECT_FALSE(fs::exists(appDir_ / "media" / name)) << name;
+        for (const char* name : {"TempImg.txt", "MyQList.txt"}) {
+            EXPECT_EQ(fs::exists(appDir_ / "media" / name), c.listsSaved) << name;
         }
+        if (c.listsSaved) {
+            EXPECT_EQ(ReadBytes(appDir_ / "media" / "MyQList.txt").substr(0, 3), "a\r\n");
+        }
+        EXPECT_FALSE(fs::exists(appDir_ / "media" / "TempQData.txt"));
     }
 }
 
