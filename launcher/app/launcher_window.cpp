@@ -87,8 +87,10 @@ void LauncherWindow::FadeStep() {
         emit fadeFinished();
         return;
     }
-    setWindowOpacity(opacities[static_cast<std::size_t>(fadeStep_++)] / 255.0);
+    const int opacity = opacities[static_cast<std::size_t>(fadeStep_++)];
+    setWindowOpacity(opacity / 255.0);
     update();  // under X11 the opacity reaches the server with the next repaint
+    emit fadeStepped(opacity);
     fadeTimer_.start();
 }
 

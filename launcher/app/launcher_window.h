@@ -35,6 +35,7 @@ class LauncherWindow : public QWidget {
     const QImage& picture() const { return picture_; }
 
   signals:
+    void fadeStepped(int opacity);  // 0..255, as each step of the fade is applied
     void fadeFinished();
     void retryClicked();
     void closeClicked();

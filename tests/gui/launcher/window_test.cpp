@@ -104,10 +104,16 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, FadesInToFullOpacityAndStaysOnTopWithoutFrame) {
     QSignalSpy faded(window_.get(), &LauncherWindow::fadeFinished);
+    QSignalSpy stepped(window_.get(), &LauncherWindow::fadeStepped);
     window_->FadeIn(kFadeDurationMs);
     EXPECT_TRUE(window_->isVisible());
     EXPECT_LT(window_->windowOpacity(), 0.5);
     ZUNTA_WAIT_FOR(faded.count() == 1, 5000);
+    std::vector<int> opacities;
+    for (const QList<QVariant>& step : stepped) {
+        opacities.push_back(step.at(0).toInt());
+    }
+    EXPECT_EQ(opacities, (std::vector<int>{26, 51, 76, 102, 128, 153, 178, 204, 230, 255}));
     EXPECT_DOUBLE_EQ(window_->windowOpacity(), 1.0);
     EXPECT_TRUE(window_->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
