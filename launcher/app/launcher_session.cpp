@@ -75,6 +75,7 @@ void LauncherSession::Fail(const FetchOutcome& outcome) {
     state_ = State::Failed;
     canRetry_ = CanRetry(outcome);
     window_.ShowFailure(FailureMessage(outcome), CanRetry(outcome));
+    TraceEvent("launcher_failure_shown");
     if (TakeOverHandOff()) {
         FetchStudyPackage();
     } else {

@@ -34,7 +34,7 @@ class RoadTest(unittest.TestCase):
     def take_sample_test(self):
         window = z.Window.find(z.TEST_WINDOW)
         self.assertIn("중학 영문법", window.name())
-        self.road.wait_first_question()
+        self.road.trace.wait_next("client_question1_painted")
         z.take_test(window, z.SAMPLE_ANSWERS)
         return window
 
@@ -86,7 +86,7 @@ class RoadTest(unittest.TestCase):
         launcher = road.start_launcher(z.link())
         window = z.Window.find(z.LAUNCHER_WINDOW)
         self.assertEqual(window.size(), (520, 320))
-        time.sleep(2.5)  # fade, timer, refused connection, failure panel
+        road.trace.wait_next("launcher_failure_shown")  # after the fade, timer and refusal
         self.assertIsNone(launcher.poll(), "the launcher must stay open after a failure")
         self.assertEqual(self.media_files(), [])
         road.start_server()
@@ -102,7 +102,7 @@ class RoadTest(unittest.TestCase):
         road.arm_fault("path=/admin/api_getdata.php&mode=status&status=302&count=1")
         launcher = road.start_launcher(z.link())
         window = z.Window.find(z.LAUNCHER_WINDOW)
-        time.sleep(2.5)
+        road.trace.wait_next("launcher_failure_shown")
         self.assertIsNone(launcher.poll())
         self.assertEqual(self.media_files(), [])
         window.focus()
@@ -144,7 +144,7 @@ class RoadTest(unittest.TestCase):
         road = self.road
         first = road.start_launcher(z.link(uid="first"))
         z.Window.find(z.LAUNCHER_WINDOW)
-        time.sleep(2.5)
+        road.trace.wait_next("launcher_failure_shown")
         self.assertIsNone(first.poll())
         road.start_server()
         second = road.start_launcher(z.link(uid="second", chk="88bb"))

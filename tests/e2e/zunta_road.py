@@ -108,6 +108,24 @@ class Window:
         xdotool("key", *keys)
 
 
+class Trace:
+    """The trace file the programs append their moments to (ZUNTA_TRACE_FILE), one line
+    "<event> <time>" each; waits for the next line of an event."""
+
+    def __init__(self, path):
+        self.path = pathlib.Path(path)
+        self.seen = {}
+
+    def count(self, event):
+        text = self.path.read_text() if self.path.exists() else ""
+        return text.count(event + " ")
+
+    def wait_next(self, event, timeout=30.0):
+        seen = self.seen.get(event, 0)
+        wait_for(f"'{event}' in the trace", lambda: self.count(event) > seen, timeout)
+        self.seen[event] = seen + 1
+
+
 def set_display_dpi(dpi):
     """Scales the display as a desktop set to dpi / 96 does (its Xft.dpi resource); the X
     server must keep it after this client leaves (-noreset)."""
@@ -143,11 +161,11 @@ class Road:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "ZUNTA_SERVER_URL": self.base,
             "QT_QPA_PLATFORM": "xcb",
-            # The programs note the moment question 1 is painted: the road waits for it
-            # instead of guessing how long a loaded machine takes.
-            "ZUNTA_TRACE_FILE": str(self.tmp / "trace.txt"),
         })
-        self.first_questions_seen = 0
+        # The programs note their moments (question 1 painted, a failure shown): the road
+        # waits for them instead of guessing how long a loaded machine takes.
+        self.trace = Trace(self.tmp / "trace.txt")
+        self.env["ZUNTA_TRACE_FILE"] = str(self.trace.path)
         self.env.pop("XDG_RUNTIME_DIR", None)
 
     # -- set-up ---------------------------------------------------------------------------
@@ -226,17 +244,6 @@ class Road:
 
     def wait_test_client_gone(self, timeout=20.0):
         wait_for("the test client to end", lambda: not self.test_client_pids(), timeout)
-
-    def wait_first_question(self, timeout=30.0):
-        """Waits until the next test client start has painted its question 1."""
-        trace = pathlib.Path(self.env["ZUNTA_TRACE_FILE"])
-
-        def painted():
-            text = trace.read_text() if trace.exists() else ""
-            return text.count("client_question1_painted") > self.first_questions_seen
-
-        wait_for("question 1 painted", painted, timeout)
-        self.first_questions_seen += 1
 
     def result_txt(self):
         return (self.work / "Result.txt").read_bytes()
