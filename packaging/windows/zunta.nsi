@@ -27,6 +27,18 @@ InstallDir "$PROGRAMFILES64\ZUNTA"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
+; The plugin and translation folders windeployqt makes beside a program.
+!macro RemoveRuntimeFolder DIR
+  RMDir /r "${DIR}\generic"
+  RMDir /r "${DIR}\iconengines"
+  RMDir /r "${DIR}\imageformats"
+  RMDir /r "${DIR}\networkinformation"
+  RMDir /r "${DIR}\platforms"
+  RMDir /r "${DIR}\styles"
+  RMDir /r "${DIR}\tls"
+  RMDir /r "${DIR}\translations"
+!macroend
+
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ZUNTA"
 
 !insertmacro MUI_PAGE_INSTFILES
@@ -60,7 +72,10 @@ Section "Uninstall"
   DeleteRegKey HKCR "ZURUN"
   DeleteRegKey HKCU "Software\Classes\ZURUN"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ; The media folder holds the last test and Result.txt lies elsewhere: only the programs go.
+  ; The media folder holds the last test and Result.txt lies elsewhere: only the program and
+  ; the Qt runtime that windeployqt put beside it go.
   Delete "$DOCUMENTS\ZUNTA\ZUNTA_Test.EXE"
+  Delete "$DOCUMENTS\ZUNTA\*.dll"
+  !insertmacro RemoveRuntimeFolder "$DOCUMENTS\ZUNTA"
   RMDir /r "$INSTDIR"
 SectionEnd
