@@ -77,6 +77,7 @@ std::string ResultsJson(const std::vector<StoredStudyLog>& logs) {
         }
         json += "\n{\"id\":" + std::to_string(log.id) +
                 ",\"receivedAt\":" + JsonString(log.receivedAt) +
+                ",\"requestLine\":" + JsonString(platform::AnsiToUtf8(log.requestLine)) +
                 ",\"rawTarget\":" + JsonString(platform::AnsiToUtf8(log.rawTarget)) +
                 ",\"idkey\":" + JsonString(f.idkey) + ",\"testidkey\":" + JsonString(f.testidkey) +
                 ",\"uid\":" + JsonString(f.uid) + ",\"tcnt\":" + JsonString(f.tcnt) +

@@ -251,7 +251,10 @@ Reply DevServer::Impl::Route(const httplib::Request& request, const std::string&
         if (request.method != "GET") {
             return Text(405, "학습 로그는 GET으로만 받습니다");  // a HEAD records nothing
         }
-        switch (store->Record(request.target, DecodeStudyLog(request.target), UtcNow())) {
+        const std::string requestLine =
+            request.method + " " + request.target + " " + request.version;
+        switch (
+            store->Record(requestLine, request.target, DecodeStudyLog(request.target), UtcNow())) {
             case StudyLogStore::Outcome::Recorded:
             case StudyLogStore::Outcome::AlreadyRecorded:
                 return {200, kAnsiHtml, "OK", {}};

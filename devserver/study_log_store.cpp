@@ -9,6 +9,7 @@ constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS study_logs (
   id          INTEGER PRIMARY KEY AUTOINCREMENT,
   raw_target  BLOB NOT NULL UNIQUE,
+  request_line BLOB NOT NULL DEFAULT '',
   received_at TEXT NOT NULL,
   idkey       TEXT NOT NULL,
   testidkey   TEXT NOT NULL,
@@ -74,6 +75,8 @@ std::unique_ptr<StudyLogStore> StudyLogStore::Open(const std::filesystem::path& 
         error = sqlite3_errmsg(db);
         return nullptr;
     }
+    // A database of an earlier version lacks the request line; it fails here when present.
+    store->Exec("ALTER TABLE study_logs ADD COLUMN request_line BLOB NOT NULL DEFAULT ''");
     return store;
 }
 
@@ -85,7 +88,8 @@ bool StudyLogStore::Exec(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-StudyLogStore::Outcome StudyLogStore::Record(std::string_view rawTarget,
+StudyLogStore::Outcome StudyLogStore::Record(std::string_view requestLine,
+                                             std::string_view rawTarget,
                                              const StudyLogFields& fields,
                                              std::string_view receivedAt) {
     std::lock_guard lock(mutex_);
@@ -94,7 +98,8 @@ StudyLogStore::Outcome StudyLogStore::Record(std::string_view rawTarget,
     }
     Statement insert(db_,
                      "INSERT OR IGNORE INTO study_logs (raw_target, received_at, idkey, "
-                     "testidkey, uid, tcnt, scnt, stat, odap) VALUES (?,?,?,?,?,?,?,?,?)");
+                     "testidkey, uid, tcnt, scnt, stat, odap, request_line) "
+                     "VALUES (?,?,?,?,?,?,?,?,?,?)");
     if (!insert.ok()) {
         Exec("ROLLBACK");
         return Outcome::Failed;
@@ -108,6 +113,7 @@ StudyLogStore::Outcome StudyLogStore::Record(std::string_view rawTarget,
     insert.Bind(7, fields.scnt);
     insert.Bind(8, fields.stat);
     insert.Bind(9, fields.odap);
+    insert.BindBlob(10, requestLine);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
         Exec("ROLLBACK");
         return Outcome::Failed;
@@ -140,7 +146,7 @@ std::vector<StoredStudyLog> StudyLogStore::Newest(std::size_t limit) {
     std::vector<StoredStudyLog> logs;
     Statement select(db_,
                      "SELECT id, received_at, raw_target, idkey, testidkey, uid, tcnt, scnt, "
-                     "stat, odap FROM study_logs ORDER BY id DESC LIMIT ?");
+                     "stat, odap, request_line FROM study_logs ORDER BY id DESC LIMIT ?");
     Statement answers(db_,
                       "SELECT question, answer FROM wrong_answers WHERE log_id = ? "
                       "ORDER BY question");
@@ -153,6 +159,7 @@ std::vector<StoredStudyLog> StudyLogStore::Newest(std::size_t limit) {
         log.id = sqlite3_column_int64(select.get(), 0);
         log.receivedAt = select.Column(1);
         log.rawTarget = select.Column(2);
+        log.requestLine = select.Column(10);
         log.fields.idkey = select.Column(3);
         log.fields.testidkey = select.Column(4);
         log.fields.uid = select.Column(5);

@@ -18,8 +18,9 @@ namespace zunta::devserver {
 
 struct StoredStudyLog {
     std::int64_t id = 0;
-    std::string receivedAt;  // UTC, "2026-12-11T15:04:05.123Z"
-    std::string rawTarget;   // byte for byte as received
+    std::string receivedAt;   // UTC, "2026-12-11T15:04:05.123Z"
+    std::string rawTarget;    // byte for byte as received
+    std::string requestLine;  // "GET <target> HTTP/1.1", as received
     StudyLogFields fields;
 };
 
@@ -37,8 +38,8 @@ class StudyLogStore {
 
     // Stores one request; a raw target stored before is left as it is (a client that sends
     // the same request again, as the test client's outbox does, is recorded once).
-    Outcome Record(std::string_view rawTarget, const StudyLogFields& fields,
-                   std::string_view receivedAt);
+    Outcome Record(std::string_view requestLine, std::string_view rawTarget,
+                   const StudyLogFields& fields, std::string_view receivedAt);
 
     // The `limit` most recently recorded logs, newest first.
     std::vector<StoredStudyLog> Newest(std::size_t limit);

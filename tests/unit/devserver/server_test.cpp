@@ -83,10 +83,11 @@ TEST_F(DevServerTest, RecordsTheStudyLogWithItsFieldsDecodedToUtf8) {
     EXPECT_EQ(reply.body, "OK");
 
     const auto logs = Query(
-        "SELECT raw_target, idkey, testidkey, uid, tcnt, scnt, stat, odap, received_at "
-        "FROM study_logs");
+        "SELECT raw_target, idkey, testidkey, uid, tcnt, scnt, stat, odap, received_at, "
+        "request_line FROM study_logs");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0][0], target);
+    EXPECT_EQ(logs[0][9], "GET " + target + " HTTP/1.1");
     EXPECT_EQ(logs[0][1], "1001");
     EXPECT_EQ(logs[0][2], "5001");
     EXPECT_EQ(logs[0][3], "김 철수");
