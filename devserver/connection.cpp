@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,20 @@ int FindConnectionSocket(int localPort, int peerPort) {
 void ShutDownConnection(int socket) {
     if (socket >= 0) {
         ::shutdown(socket, SHUT_RDWR);
+    }
+}
+
+void ResetConnection(int socket) {
+    if (socket < 0) {
+        return;
+    }
+    const linger abort{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    // The connection's last descriptor goes, and with a zero linger the system resets it.
+    const int unconnected = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (unconnected >= 0) {
+        ::dup2(unconnected, socket);
+        ::close(unconnected);
     }
 }
 

@@ -14,6 +14,10 @@ int FindConnectionSocket(int localPort, int peerPort);
 // Shuts the connection down in both directions; the library closes the socket afterwards.
 void ShutDownConnection(int socket);
 
+// Resets the connection (the peer gets a TCP RST at once); the library goes on with an
+// unconnected socket in its place, which refuses every write.
+void ResetConnection(int socket);
+
 // Waits until the peer closes the connection, `stopping` becomes true or `limit` has passed.
 void WaitForPeerClose(int socket, const std::atomic<bool>& stopping,
                       std::chrono::milliseconds limit);

@@ -68,13 +68,15 @@ ParsedFault ParseFaultControl(std::string_view body) {
         armed.fault.mode = FaultMode::Stall;
     } else if (mode == "close") {
         armed.fault.mode = FaultMode::Close;
+    } else if (mode == "rst") {
+        armed.fault.mode = FaultMode::Rst;
     } else if (mode == "empty") {
         armed.fault.mode = FaultMode::Empty;
     } else if (mode == "cut") {
         armed.fault.mode = FaultMode::Cut;
     } else {
         return Refuse("알 수 없는 mode입니다: \"" + mode +
-                      "\" (delay, stall, close, status, empty, cut 중 하나)");
+                      "\" (delay, stall, close, rst, status, empty, cut 중 하나)");
     }
     return {std::move(armed), {}};
 }

@@ -14,6 +14,7 @@ enum class FaultMode {
     Delay,   // wait before anything is sent, then answer as usual
     Stall,   // send the head and half of the body, then send nothing more
     Close,   // close the connection without any reply
+    Rst,     // reset the connection (TCP RST) without any reply
     Status,  // answer with a status of its own (3xx with a Location header)
     Empty,   // answer 200 with an empty body
     Cut,     // announce the whole body's length, send half of it and close

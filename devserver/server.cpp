@@ -186,6 +186,15 @@ void DevServer::Impl::Handle(const httplib::Request& request, httplib::Response&
                 reply = Text(500, "장애 close: 연결을 찾지 못했습니다");
                 break;
             }
+            case FaultMode::Rst: {
+                const int socket = FindConnectionSocket(port, request.remote_port);
+                if (socket >= 0) {
+                    ResetConnection(socket);
+                    return;
+                }
+                reply = Text(500, "장애 rst: 연결을 찾지 못했습니다");
+                break;
+            }
             case FaultMode::Status:
                 // Refused: the request itself is not carried out, nothing is recorded.
                 reply = Text(fault->status, "fault: status " + std::to_string(fault->status));

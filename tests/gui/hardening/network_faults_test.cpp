@@ -56,6 +56,7 @@ const FaultRow kFetchRows[] = {
     // Qt sends a GET once more on a connection closed without a reply.
     {"connection closed once", "mode=close&count=1", {}},
     {"connection closed each time", "mode=close&count=5", QStringLiteral("연결할 수 없습니다")},
+    {"connection reset each time", "mode=rst&count=5", QStringLiteral("연결할 수 없습니다")},
     {"redirect", "mode=status&status=302", QStringLiteral("상태 302")},
     {"server error", "mode=status&status=500", QStringLiteral("상태 500")},
     {"service unavailable", "mode=status&status=503", QStringLiteral("상태 503")},
@@ -141,6 +142,7 @@ const LogRow kLogRows[] = {
     {"delay past the time-out", "mode=delay&ms=3000", false, -1},
     {"stall half way", "mode=stall", false, 1},
     {"connection closed each time", "mode=close&count=5", false, 0},
+    {"connection reset each time", "mode=rst&count=5", false, 0},
     // The study log follows a redirect; the default target is the request's own.
     {"redirect to itself", "mode=status&status=302", true, 1},
     {"server error", "mode=status&status=500", false, 0},

@@ -60,12 +60,17 @@ TEST_F(FaultTest, StatusRepliesRefuseTheRequestForTheArmedCountOnly) {
     EXPECT_EQ(RecordedLogs(), 1u);
 }
 
-TEST_F(FaultTest, CloseEndsTheConnectionWithoutAnyReply) {
-    Arm("path=/admin/api_getdata.php&mode=close");
-    RawConnection connection(port());
-    connection.SendGet(kFetch);
-    EXPECT_EQ(connection.ReadAll(), "");
-    EXPECT_EQ(Get(kFetch).body, kPackage);
+TEST_F(FaultTest, CloseAndRstEndTheConnectionWithoutAnyReply) {
+    for (const auto& [mode, reset] : {std::pair{"close", false}, std::pair{"rst", true}}) {
+        Arm(std::string("path=/admin/api_sendlog.php&mode=") + mode);
+        RawConnection connection(port());
+        connection.SendGet(kLog);
+        EXPECT_EQ(connection.ReadAll(), "") << mode;
+        EXPECT_EQ(connection.WasReset(), reset) << mode;
+        EXPECT_EQ(RecordedLogs(), 0u) << mode;
+    }
+    EXPECT_EQ(Get(kLog).status, 200);  // the server goes on serving
+    EXPECT_EQ(RecordedLogs(), 1u);
 }
 
 TEST_F(FaultTest, EmptyAnswersOkWithoutABodyButStillRecords) {

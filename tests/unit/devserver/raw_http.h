@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,7 @@ class RawConnection {
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) {
                 closed = true;
+                reset_ = n < 0 && errno == ECONNRESET;
                 return bytes;
             }
             bytes.append(buffer, static_cast<std::size_t>(n));
@@ -106,8 +108,12 @@ class RawConnection {
         return bytes;
     }
 
+    // True when the last read ended in a reset of the connection rather than a close.
+    bool WasReset() const { return reset_; }
+
   private:
     int fd_ = -1;
+    bool reset_ = false;
 };
 
 struct RawReply {
