@@ -102,7 +102,12 @@ void LauncherSession::OnFetched(const FetchOutcome& outcome) {
     }
     state_ = State::Starting;
     TraceEvent("launcher_starts_client");
-    platform::StartProgram(TestClientCommand(installFolder, settings_.launchList), false, false);
+    if (!platform::StartProgram(TestClientCommand(installFolder, settings_.launchList), false,
+                                false)) {
+        // Ending now would leave the student with nothing on the screen and no word why.
+        Fail(FetchOutcome{FetchOutcome::Failure::TestClientNotStarted, outcome.status, {}});
+        return;
+    }
     QTimer::singleShot(settings_.endDelayMs, Qt::PreciseTimer, this, [this] {
         state_ = State::Ending;
         emit finished();

@@ -40,6 +40,10 @@ QString FailureMessage(const FetchOutcome& outcome) {
             return QStringLiteral(
                 "받은 시험 자료를 이 컴퓨터에 저장할 수 없습니다.\n저장 공간과 문서 폴더를 "
                 "확인한 뒤 [다시 시도]를 눌러 주세요.");
+        case Failure::TestClientNotStarted:
+            return QStringLiteral(
+                "시험 프로그램(ZUNTA_Test)을 시작할 수 없습니다.\n프로그램을 다시 설치한 뒤 [다시 "
+                "시도]를 누르거나 선생님께 알려 주세요.");
     }
     return {};
 }

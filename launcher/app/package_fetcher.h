@@ -25,6 +25,7 @@ struct FetchOutcome {
         TooLarge,
         LinkTooLong,
         MediaNotWritable,
+        TestClientNotStarted,
     };
     Failure failure = Failure::None;
     int status = 0;  // the HTTP status when the server sent one

@@ -128,6 +128,22 @@ TEST_F(SessionTest, AFailedFetchChangesNoFileAndRetryFetchesAgain) {
     EXPECT_TRUE(AwaitStandInRecord(standIn_).present);
 }
 
+TEST_F(SessionTest, ATestClientThatCannotStartIsShownAndRetriedAfterItIsBack) {
+    server_.setReply(kPath, Reply{200, "<SUBJECT>S</SUBJECT>"});
+    fs::remove(standIn_);
+    Start("&zurun:IDKEY=7");
+    ZUNTA_WAIT_FOR(Find<QWidget>("Panel_Failure")->isVisible(), 10000);
+    EXPECT_EQ(session_->state(), LauncherSession::State::Failed);
+    EXPECT_TRUE(Find<QLabel>("Lb_Failure")->text().contains(QStringLiteral("ZUNTA_Test")));
+    EXPECT_EQ(ReadBytes(Media("MyDataStudy.txt")), "<SUBJECT>S</SUBJECT>");
+    EXPECT_EQ(finished_->count(), 0);
+
+    standIn_ = zunta::testing::InstallStandIn(install_);
+    QTest::mouseClick(Find<QPushButton>("Btn_Retry"), Qt::LeftButton);
+    ZUNTA_WAIT_FOR(finished_->count() == 1, 10000);
+    EXPECT_TRUE(AwaitStandInRecord(standIn_).present);
+}
+
 TEST_F(SessionTest, CloseEndsTheLauncherAndFreesTheGuard) {
     std::string closedBase;
     {
