@@ -177,22 +177,15 @@ void DevServer::Impl::Handle(const httplib::Request& request, httplib::Response&
         reply = Control(request, path);
     } else if (const std::optional<Fault> fault = faults.Take(path)) {
         switch (fault->mode) {
-            case FaultMode::Close: {
-                const int socket = FindConnectionSocket(port, request.remote_port);
-                if (socket >= 0) {
-                    ShutDownConnection(socket);
-                    return;
-                }
-                reply = Text(500, "장애 close: 연결을 찾지 못했습니다");
-                break;
-            }
+            case FaultMode::Close:
             case FaultMode::Rst: {
                 const int socket = FindConnectionSocket(port, request.remote_port);
                 if (socket >= 0) {
-                    ResetConnection(socket);
+                    (fault->mode == FaultMode::Close ? ShutDownConnection
+                                                     : ResetConnection)(socket);
                     return;
                 }
-                reply = Text(500, "장애 rst: 연결을 찾지 못했습니다");
+                reply = Text(500, "장애: 끊을 연결을 찾지 못했습니다");
                 break;
             }
             case FaultMode::Status:
