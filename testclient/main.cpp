@@ -4,7 +4,7 @@
 #include <QDir>
 #include <filesystem>
 
-#include "testclient/mainwindow.h"
+#include "testclient/app/main_window.h"
 #include "zunta/server.h"
 #include "zunta/trace.h"
 

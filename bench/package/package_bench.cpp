@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testclient/core/testrun.h"
+#include "testclient/core/test_run.h"
 #include "zunta/package.h"
 #include "zunta/text.h"
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "testclient/grtestform.h"
-#include "testclient/mainwindow.h"
+#include "testclient/app/gr_test_form.h"
+#include "testclient/app/main_window.h"
 #include "tests/support/http_test_server.h"
 #include "zunta/platform/files.h"
 

@@ -4,7 +4,7 @@
 #include "zunta/platform/codepage.h"
 #include "zunta/platform/files.h"
 #include "zunta/text.h"
-#include "zunta/urlencode.h"
+#include "zunta/url_encode.h"
 
 namespace zunta::launcher {
 

@@ -1,6 +1,6 @@
 #include "testclient/core/flow.h"
 
-#include "testclient/core/studylog.h"
+#include "testclient/core/study_log.h"
 #include "zunta/platform/codepage.h"
 
 namespace zunta::testclient {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "testclient/core/grading.h"
-#include "testclient/core/questionview.h"
-#include "testclient/core/testrun.h"
+#include "testclient/core/question_view.h"
+#include "testclient/core/test_run.h"
 
 namespace zunta::testclient {
 

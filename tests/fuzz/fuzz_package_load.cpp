@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "testclient/core/questionview.h"
-#include "testclient/core/testrun.h"
+#include "testclient/core/question_view.h"
+#include "testclient/core/test_run.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "zunta/platform/files.h"
 

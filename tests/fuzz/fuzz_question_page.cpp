@@ -1,5 +1,5 @@
 // The question page: whatever the picture address holds, it stays inside its SRC attribute.
-#include "testclient/core/questionview.h"
+#include "testclient/core/question_view.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "zunta/html.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "testclient/core/studylog.h"
+#include "testclient/core/study_log.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "zunta/text.h"
-#include "zunta/urlencode.h"
+#include "zunta/url_encode.h"
 
 namespace {
 

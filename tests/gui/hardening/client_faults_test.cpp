@@ -7,9 +7,9 @@
 
 #include "../launcher/launcher_test_support.h"
 #include "devserver_fixture.h"
+#include "testclient/app/main_window.h"
+#include "testclient/app/message_box.h"
 #include "testclient/core/outbox.h"
-#include "testclient/mainwindow.h"
-#include "testclient/messagebox.h"
 #include "tests/support/http_test_server.h"
 #include "tests/unit/hardening/small_disk.h"
 #include "zunta/text.h"

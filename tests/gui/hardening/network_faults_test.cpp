@@ -11,9 +11,9 @@
 #include "launcher/app/launcher_session.h"
 #include "launcher/app/launcher_window.h"
 #include "launcher/core/startup.h"
+#include "testclient/app/main_window.h"
+#include "testclient/app/message_box.h"
 #include "testclient/core/outbox.h"
-#include "testclient/mainwindow.h"
-#include "testclient/messagebox.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/text.h"
 

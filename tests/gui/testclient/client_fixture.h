@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testclient/mainwindow.h"
-#include "testclient/messagebox.h"
+#include "testclient/app/main_window.h"
+#include "testclient/app/message_box.h"
 #include "tests/support/http_test_server.h"
 #include "zunta/platform/files.h"
 #include "zunta/text.h"

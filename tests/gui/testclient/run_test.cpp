@@ -6,10 +6,10 @@
 #include <QTextBrowser>
 
 #include "client_fixture.h"
+#include "testclient/app/gr_test_form.h"
+#include "testclient/app/question_browser.h"
+#include "testclient/app/round_check_box.h"
 #include "testclient/core/outbox.h"
-#include "testclient/grtestform.h"
-#include "testclient/questionbrowser.h"
-#include "testclient/roundcheckbox.h"
 
 namespace zunta::testclient {
 namespace {

@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 
 #include "client_fixture.h"
-#include "testclient/grtestform.h"
-#include "testclient/roundcheckbox.h"
+#include "testclient/app/gr_test_form.h"
+#include "testclient/app/round_check_box.h"
 
 namespace zunta::testclient {
 namespace {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "launcher/core/package_fetch.h"
-#include "testclient/core/studylog.h"
-#include "testclient/core/testrun.h"
+#include "testclient/core/study_log.h"
+#include "testclient/core/test_run.h"
 #include "tests/unit/devserver/server_fixture.h"
 #include "zunta/package.h"
 #include "zunta/platform/codepage.h"

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "testclient/core/studylog.h"
+#include "testclient/core/study_log.h"
 #include "tests/unit/devserver/server_fixture.h"
 #include "zunta/package.h"
 #include "zunta/platform/codepage.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testclient/core/questionview.h"
-#include "testclient/core/testrun.h"
+#include "testclient/core/question_view.h"
+#include "testclient/core/test_run.h"
 #include "tests/support/temp_folder.h"
 #include "zunta/platform/files.h"
 

@@ -9,8 +9,8 @@
 #include "launcher/core/package_fetch.h"
 #include "small_disk.h"
 #include "testclient/core/outbox.h"
-#include "testclient/core/resultfile.h"
-#include "testclient/core/testrun.h"
+#include "testclient/core/result_file.h"
+#include "testclient/core/test_run.h"
 #include "tests/unit/launcher/temp_folder.h"
 #include "zunta/platform/files.h"
 

@@ -4,7 +4,7 @@
 
 #include "testclient/core/flow.h"
 #include "testclient/core/outbox.h"
-#include "testclient/core/resultfile.h"
+#include "testclient/core/result_file.h"
 #include "tests/support/temp_folder.h"
 #include "zunta/platform/codepage.h"
 #include "zunta/platform/files.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testclient/core/testrun.h"
+#include "testclient/core/test_run.h"
 #include "tests/support/temp_folder.h"
 #include "zunta/platform/codepage.h"
 #include "zunta/platform/files.h"

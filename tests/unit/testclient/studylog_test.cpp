@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "testclient/core/frame.h"
-#include "testclient/core/questionview.h"
-#include "testclient/core/studylog.h"
+#include "testclient/core/question_view.h"
+#include "testclient/core/study_log.h"
 #include "zunta/platform/codepage.h"
 
 namespace zunta::testclient {

@@ -1,9 +1,9 @@
-#include "testclient/roundcheckbox.h"
+#include "testclient/app/round_check_box.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "testclient/uifonts.h"
+#include "testclient/app/ui_fonts.h"
 
 namespace zunta::testclient {
 

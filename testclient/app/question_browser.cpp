@@ -1,4 +1,4 @@
-#include "testclient/questionbrowser.h"
+#include "testclient/app/question_browser.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "testclient/messagebox.h"
+#include "testclient/app/message_box.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testclient/core/runlog.h"
+#include "testclient/core/run_log.h"
 
 namespace zunta::testclient {
 

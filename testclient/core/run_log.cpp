@@ -1,4 +1,4 @@
-#include "testclient/core/runlog.h"
+#include "testclient/core/run_log.h"
 
 #include "zunta/platform/codepage.h"
 #include "zunta/text.h"

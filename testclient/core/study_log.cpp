@@ -1,7 +1,7 @@
-#include "testclient/core/studylog.h"
+#include "testclient/core/study_log.h"
 
 #include "zunta/text.h"
-#include "zunta/urlencode.h"
+#include "zunta/url_encode.h"
 
 namespace zunta::testclient {
 

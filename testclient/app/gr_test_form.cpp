@@ -1,4 +1,4 @@
-#include "testclient/grtestform.h"
+#include "testclient/app/gr_test_form.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -6,12 +6,12 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-#include "testclient/ansi.h"
+#include "testclient/app/ansi.h"
+#include "testclient/app/question_browser.h"
+#include "testclient/app/round_check_box.h"
+#include "testclient/app/ui_fonts.h"
 #include "testclient/core/flow.h"
 #include "testclient/core/frame.h"
-#include "testclient/questionbrowser.h"
-#include "testclient/roundcheckbox.h"
-#include "testclient/uifonts.h"
 
 namespace zunta::testclient {
 

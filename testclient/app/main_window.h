@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "testclient/core/testrun.h"
+#include "testclient/core/test_run.h"
 
 class QLabel;
 class QNetworkAccessManager;

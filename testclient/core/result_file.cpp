@@ -1,4 +1,4 @@
-#include "testclient/core/resultfile.h"
+#include "testclient/core/result_file.h"
 
 #include "zunta/platform/files.h"
 

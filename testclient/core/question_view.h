@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "testclient/core/testrun.h"
+#include "testclient/core/test_run.h"
 
 namespace zunta::testclient {
 

@@ -1,4 +1,4 @@
-#include "testclient/core/questionview.h"
+#include "testclient/core/question_view.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "testclient/core/grading.h"
-#include "testclient/core/questionview.h"
+#include "testclient/core/question_view.h"
 
 class QLineEdit;
 class QNetworkAccessManager;

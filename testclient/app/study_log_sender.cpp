@@ -1,4 +1,4 @@
-#include "testclient/studylogsender.h"
+#include "testclient/app/study_log_sender.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

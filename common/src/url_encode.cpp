@@ -1,4 +1,4 @@
-#include "zunta/urlencode.h"
+#include "zunta/url_encode.h"
 
 namespace zunta {
 

@@ -1,4 +1,4 @@
-#include "testclient/mainwindow.h"
+#include "testclient/app/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,14 +10,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "testclient/ansi.h"
+#include "testclient/app/ansi.h"
+#include "testclient/app/gr_test_form.h"
+#include "testclient/app/message_box.h"
+#include "testclient/app/study_log_sender.h"
+#include "testclient/app/ui_fonts.h"
 #include "testclient/core/flow.h"
 #include "testclient/core/outbox.h"
-#include "testclient/core/resultfile.h"
-#include "testclient/grtestform.h"
-#include "testclient/messagebox.h"
-#include "testclient/studylogsender.h"
-#include "testclient/uifonts.h"
+#include "testclient/core/result_file.h"
 #include "zunta/trace.h"
 
 namespace zunta::testclient {

@@ -1,4 +1,4 @@
-#include "testclient/core/testrun.h"
+#include "testclient/core/test_run.h"
 
 #include <charconv>
 #include <limits>
