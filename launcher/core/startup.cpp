@@ -28,20 +28,8 @@ std::string InstallRunFolder(const std::string& myDocumentsDir) {
     return InstallFolder(myDocumentsDir) + "ZUNTA_RUN";
 }
 
-std::string GuardFolder(const std::string& localAppDataDir) {
+std::string RunDataFolder(const std::string& localAppDataDir) {
     return localAppDataDir + "ZUNTA_RUN" + platform::PathSeparator();
-}
-
-std::string LaunchListFromHandOff(std::string_view handOffText, std::string_view ownProgramPath) {
-    const std::string own = "&" + std::string(ownProgramPath);
-    if (handOffText.substr(0, own.size()) == own &&
-        (handOffText.size() == own.size() || handOffText[own.size()] == '&')) {
-        return std::string(handOffText.substr(own.size()));
-    }
-    // Another program path: the list begins at the second "&".
-    const std::size_t second = handOffText.find('&', 1);
-    return second == std::string_view::npos ? std::string()
-                                            : std::string(handOffText.substr(second));
 }
 
 bool InstallTestClientFromBeside(const std::string& launcherFolder,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace zunta::launcher {
@@ -27,12 +26,9 @@ std::string InstallFolder(const std::string& myDocumentsDir);
 // The folder that a launch creates beside the media folder: install folder + "ZUNTA_RUN".
 std::string InstallRunFolder(const std::string& myDocumentsDir);
 
-// Where the lock file of the single-instance guard lives on systems without named mutexes.
-std::string GuardFolder(const std::string& localAppDataDir);
-
-// The launch parameter list of a later start, from its hand-off text: what follows the
-// program path (argument 0). Empty when that start had no arguments.
-std::string LaunchListFromHandOff(std::string_view handOffText, std::string_view ownProgramPath);
+// Local application data + "ZUNTA_RUN" + separator: the launcher's own folder, which holds
+// the hand-off file and, on systems without named mutexes, the guard's lock file.
+std::string RunDataFolder(const std::string& localAppDataDir);
 
 // A package install (Linux) puts the test client beside the launcher, where no user's My
 // Documents can be reached; registration then copies it into the user's install folder when it

@@ -1,11 +1,10 @@
-// Windows keeps URL schemes in the registry (registry.h); there is no desktop entry to write.
+#include "zunta/platform/registry.h"
 #include "zunta/platform/url_scheme.h"
 
 namespace zunta::platform {
 
-DesktopRegistration RegisterDesktopSchemeHandler(std::string_view, std::string_view,
-                                                 std::string_view, const std::string&) {
-    return {};
+bool RegisterUrlScheme(const UrlScheme& scheme, const std::string& launcherPath) {
+    return RegisterUrlSchemeInRegistry(OpenRegistry, scheme, launcherPath);
 }
 
 }  // namespace zunta::platform

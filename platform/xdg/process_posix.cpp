@@ -2,9 +2,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <vector>
 
+#include "process_posix.h"
 #include "zunta/platform/codepage.h"
 #include "zunta/platform/process.h"
 
@@ -36,22 +38,42 @@ bool StartProgram(const ProgramCommand& command, bool /*hidden*/, bool wait) {
     if (command.arguments.empty()) {
         return false;
     }
+    const std::optional<pid_t> pid = xdg::Spawn(command.arguments);
+    if (!pid) {
+        return false;
+    }
+    if (wait) {
+        xdg::WaitForExit(*pid);
+    }
+    return true;
+}
+
+namespace xdg {
+
+std::optional<pid_t> Spawn(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    argv.reserve(command.arguments.size() + 1);
-    for (const std::string& argument : command.arguments) {
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
+        return std::nullopt;
     }
-    if (wait) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    return pid;
+}
+
+int WaitForExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
         }
     }
-    return true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+}  // namespace xdg
 
 }  // namespace zunta::platform

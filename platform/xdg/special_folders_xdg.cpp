@@ -1,39 +1,26 @@
-// The Windows folder codes mapped to the XDG folders of the current user.
-#include <cstdlib>
+// The special folders as the XDG folders of the current user.
 #include <fstream>
 #include <string>
 
+#include "xdg_dirs.h"
 #include "zunta/platform/special_folders.h"
 
 namespace zunta::platform {
 namespace {
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
+using xdg::BaseFolder;
+using xdg::Environment;
+using xdg::WithoutTrailingSlash;
 
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
-// An XDG base folder from the environment; relative values are ignored as the XDG rules say.
-std::string BaseFolder(const char* variable, const std::string& homeFallback) {
-    const std::string value = Environment(variable);
-    if (!value.empty() && value.front() == '/') {
-        return WithoutTrailingSlash(value);
-    }
-    const std::string home = Environment("HOME");
-    return home.empty() ? std::string() : WithoutTrailingSlash(home + homeFallback);
-}
-
-// A folder of user-dirs.dirs (`XDG_DOCUMENTS_DIR="$HOME/Documents"`), else $HOME + fallback.
+// A folder of user-dirs.dirs (`XDG_DOCUMENTS_DIR="$HOME/Documents"`), else $HOME + fallback;
+// empty when neither gives an absolute path.
 std::string UserDir(const std::string& key, const std::string& homeFallback) {
     const std::string home = Environment("HOME");
-    std::ifstream in(BaseFolder("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
+    const std::string config = BaseFolder("XDG_CONFIG_HOME", "/.config");
+    std::ifstream in;
+    if (!config.empty()) {
+        in.open(config + "/user-dirs.dirs");
+    }
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(key + "=\"", 0) != 0 || line.size() < key.size() + 3 || line.back() != '"') {
@@ -41,6 +28,9 @@ std::string UserDir(const std::string& key, const std::string& homeFallback) {
         }
         std::string value = line.substr(key.size() + 2, line.size() - key.size() - 3);
         if (value.rfind("$HOME", 0) == 0) {
+            if (home.empty()) {
+                continue;  // a folder below an unknown home is no folder
+            }
             value = home + value.substr(5);
         }
         if (!value.empty() && value.front() == '/') {
@@ -50,31 +40,34 @@ std::string UserDir(const std::string& key, const std::string& homeFallback) {
     return home.empty() ? std::string() : WithoutTrailingSlash(home + homeFallback);
 }
 
+// The first entry of XDG_DATA_DIRS when it is an absolute path, else /usr/local/share.
+std::string FirstSystemDataFolder() {
+    const std::string dirs = Environment("XDG_DATA_DIRS");
+    const std::string first = dirs.substr(0, dirs.find(':'));
+    return (!first.empty() && first.front() == '/') ? WithoutTrailingSlash(first)
+                                                    : std::string("/usr/local/share");
+}
+
 }  // namespace
 
 char PathSeparator() {
     return '/';
 }
 
-std::string GetFolderPath(int code) {
-    switch (code) {
-        case 5:  // My Documents
+std::string GetSpecialFolder(SpecialFolderKind kind) {
+    switch (kind) {
+        case SpecialFolderKind::MyDocuments:
             return UserDir("XDG_DOCUMENTS_DIR", "/Documents");
-        case 28:  // local application data
+        case SpecialFolderKind::LocalAppData:
             return BaseFolder("XDG_DATA_HOME", "/.local/share");
-        case 35: {  // common application data: the first system data folder
-            const std::string dirs = Environment("XDG_DATA_DIRS");
-            const std::string first = dirs.substr(0, dirs.find(':'));
-            return (!first.empty() && first.front() == '/') ? WithoutTrailingSlash(first)
-                                                            : std::string("/usr/local/share");
-        }
-        case 38:  // program files: the user's own programs
+        case SpecialFolderKind::CommonAppData:
+            return FirstSystemDataFolder();
+        case SpecialFolderKind::ProgramFiles:
             return BaseFolder("XDG_BIN_HOME", "/.local/bin");
-        case 46:  // common documents: the public share
+        case SpecialFolderKind::CommonDocuments:
             return UserDir("XDG_PUBLICSHARE_DIR", "/Public");
-        default:
-            return {};
     }
+    return {};
 }
 
 }  // namespace zunta::platform

@@ -1,34 +1,19 @@
 // The scheme handler as a desktop entry (the XDG way): the entry in the user's applications
 // folder and the default handler for x-scheme-handler/<scheme>.
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <vector>
 
+#include "process_posix.h"
+#include "xdg_dirs.h"
 #include "zunta/platform/files.h"
 #include "zunta/platform/url_scheme.h"
-
-extern char** environ;
 
 namespace zunta::platform {
 namespace {
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
-std::string BaseFolder(const char* variable, const char* homeFallback) {
-    const std::string value = Environment(variable);
-    if (!value.empty() && value.front() == '/') {
-        return value;
-    }
-    return Environment("HOME") + homeFallback;
-}
+using xdg::BaseFolder;
 
 // The path as one quoted argument of an Exec key: inside the quotes ", `, $ and \ take a
 // backslash; the key's own string rules then double every backslash, and a % is doubled.
@@ -52,7 +37,7 @@ bool QuotedExecArgument(std::string_view path, std::string& out) {
 }
 
 std::string FindOnPath(const std::string& program) {
-    std::stringstream dirs(Environment("PATH"));
+    std::stringstream dirs(xdg::Environment("PATH"));
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
         if (dir.empty()) {
@@ -65,27 +50,6 @@ std::string FindOnPath(const std::string& program) {
     }
     return {};
 }
-
-bool RunAndWait(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
 
 // Sets "<mime>=<desktopFileName>" in the [Default Applications] group of a mimeapps.list
 // text, keeping every other line; the group is added when missing.
@@ -125,40 +89,52 @@ std::string WithDefaultApplication(std::string_view listText, std::string_view m
     return out;
 }
 
-DesktopRegistration RegisterDesktopSchemeHandler(std::string_view scheme,
-                                                 std::string_view desktopFileName,
-                                                 std::string_view displayName,
-                                                 const std::string& launcherPath) {
-    DesktopRegistration result;
-    result.attempted = true;
-    std::string exec;
-    if (!QuotedExecArgument(launcherPath, exec)) {
-        return result;
-    }
-    const std::string mime = "x-scheme-handler/" + std::string(scheme);
-    const std::string applications = BaseFolder("XDG_DATA_HOME", "/.local/share") + "/applications";
-    CreateFolders(applications);
-    const std::string entry =
-        "[Desktop Entry]\nType=Application\nName=" + std::string(displayName) + "\nExec=" + exec +
-        " %u\nNoDisplay=true\nTerminal=false\nMimeType=" + mime + ";\n";
-    if (!WriteFileReplacing(applications + "/" + std::string(desktopFileName), entry)) {
-        return result;
-    }
-    const std::string xdgMime = FindOnPath("xdg-mime");
-    if (!xdgMime.empty()) {
-        result.ok = RunAndWait({xdgMime, "default", std::string(desktopFileName), mime});
-        return result;
-    }
+// Where xdg-mime is missing: the user's mimeapps.list, edited in place.
+bool SetDefaultInMimeAppsList(const std::string& mime, std::string_view desktopFileName) {
     const std::string config = BaseFolder("XDG_CONFIG_HOME", "/.config");
+    if (config.empty()) {
+        return false;
+    }
     CreateFolders(config);
     const std::string listPath = config + "/mimeapps.list";
     const ReadResult existing = ReadWholeFile(listPath, 1024 * 1024);
     if (existing.status != ReadStatus::Ok && existing.status != ReadStatus::Missing) {
-        return result;  // an unreadable or huge list is left as it is
+        return false;  // an unreadable or huge list is left as it is
     }
-    result.ok =
-        WriteFileReplacing(listPath, WithDefaultApplication(existing.bytes, mime, desktopFileName));
-    return result;
+    return WriteFileReplacing(listPath,
+                              WithDefaultApplication(existing.bytes, mime, desktopFileName));
+}
+
+}  // namespace
+
+bool RegisterUrlScheme(const UrlScheme& scheme, const std::string& launcherPath) {
+    std::string exec;
+    const std::string data = BaseFolder("XDG_DATA_HOME", "/.local/share");
+    if (data.empty() || !QuotedExecArgument(launcherPath, exec)) {
+        return false;
+    }
+    std::string name(scheme.name);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    const std::string mime = "x-scheme-handler/" + name;
+    const std::string desktopFileName(scheme.desktopFileName);
+    const std::string applications = data + "/applications";
+    CreateFolders(applications);
+    const std::string entry =
+        "[Desktop Entry]\nType=Application\nName=" + std::string(scheme.description) +
+        "\nExec=" + exec + " %u\nNoDisplay=true\nTerminal=false\nMimeType=" + mime + ";\n";
+    if (!WriteFileReplacing(applications + "/" + desktopFileName, entry)) {
+        return false;
+    }
+    const std::string xdgMime = FindOnPath("xdg-mime");
+    if (xdgMime.empty()) {
+        return SetDefaultInMimeAppsList(mime, desktopFileName);
+    }
+    const std::optional<pid_t> pid = xdg::Spawn({xdgMime, "default", desktopFileName, mime});
+    return pid && xdg::WaitForExit(*pid) == 0;
 }
 
 }  // namespace zunta::platform

@@ -1,6 +1,7 @@
 // The Win32 services of the launcher, run under Wine: the registry writes read back with
 // their types and sizes, the named mutex seen from a second process, the special folders and
 // CreateProcessA with a quoted program path.
+#include <shlobj.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,12 +10,13 @@
 
 #include "launcher/core/package_fetch.h"
 #include "launcher/core/registration.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "zunta/platform/files.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
 #include "zunta/platform/registry.h"
 #include "zunta/platform/special_folders.h"
+#include "zunta/platform/url_scheme.h"
 
 namespace zunta::launcher {
 namespace {
@@ -71,7 +73,9 @@ void ExpectRegistration(HKEY root, const std::string& key, const std::string& sc
 
 TEST(Win32Registry, TheSchemeKeysReadBackWithTheirTypesAndSizes) {
     const std::string scheme = "ZURUNTEST" + std::to_string(GetCurrentProcessId());
-    const std::string command = LauncherOpenCommand("C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe");
+    const platform::UrlScheme testScheme{scheme, kLauncherScheme.description, ""};
+    const std::string command =
+        platform::UrlSchemeOpenCommand("C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe");
     for (const auto root :
          {platform::RegistryRoot::CurrentUserClasses, platform::RegistryRoot::ClassesRoot}) {
         const HKEY base =
@@ -80,7 +84,7 @@ TEST(Win32Registry, TheSchemeKeysReadBackWithTheirTypesAndSizes) {
             root == platform::RegistryRoot::ClassesRoot ? "" : "Software\\Classes\\";
         auto registry = platform::OpenRegistry(root);
         ASSERT_NE(registry, nullptr);
-        ASSERT_TRUE(RegisterUrlProtocol(*registry, scheme, kSchemeDescription, command));
+        ASSERT_TRUE(platform::WriteUrlSchemeKeys(*registry, testScheme, command));
         ExpectRegistration(base, prefix + scheme, scheme, command);
 
         // A second run overwrites; a value that other software put there stays.
@@ -90,7 +94,7 @@ TEST(Win32Registry, TheSchemeKeysReadBackWithTheirTypesAndSizes) {
         RegSetValueExA(key, "Other", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
         RegCloseKey(key);
         registry = platform::OpenRegistry(root);
-        ASSERT_TRUE(RegisterUrlProtocol(*registry, scheme, kSchemeDescription, "\"D:\\New\" %1"));
+        ASSERT_TRUE(platform::WriteUrlSchemeKeys(*registry, testScheme, "\"D:\\New\" %1"));
         ExpectRegistration(base, prefix + scheme, scheme, "\"D:\\New\" %1");
         EXPECT_EQ(ReadValue(base, prefix + scheme, "Other").data, Sz("x"));
         registry.reset();
@@ -100,7 +104,7 @@ TEST(Win32Registry, TheSchemeKeysReadBackWithTheirTypesAndSizes) {
 
 TEST(Win32Registry, TheLauncherRegistersBelowTheClassesRoot) {
     const std::string path = "C:\\My Programs\\ZUNTA\\ZUNTA_Run.exe";
-    ASSERT_TRUE(RegisterLauncherProtocol(platform::OpenRegistry, path));
+    ASSERT_TRUE(platform::RegisterUrlScheme(kLauncherScheme, path));
     ExpectRegistration(HKEY_CLASSES_ROOT, "ZURUN", "ZURUN", "\"" + path + "\" %1");
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "ZURUN");
 }
@@ -144,12 +148,27 @@ TEST(Win32SpecialFolders, FiveFoldersEndingInABackslash) {
     }
     EXPECT_TRUE(fs::is_directory(folders.localAppDataDir));
     EXPECT_NE(folders.myDocumentsDir, folders.localAppDataDir);
-    EXPECT_EQ(platform::GetSpecialFolder(7), "");
-    EXPECT_EQ(platform::GetFolderPath(-12345), "");
+}
+
+TEST(Win32SpecialFolders, EachKindIsItsWindowsFolder) {
+    using Kind = platform::SpecialFolderKind;
+    const std::pair<Kind, int> codes[] = {
+        {Kind::MyDocuments, CSIDL_PERSONAL},
+        {Kind::CommonAppData, CSIDL_COMMON_APPDATA},
+        {Kind::LocalAppData, CSIDL_LOCAL_APPDATA},
+        {Kind::ProgramFiles, CSIDL_PROGRAM_FILES},
+        {Kind::CommonDocuments, CSIDL_COMMON_DOCUMENTS},
+    };
+    for (const auto& [kind, code] : codes) {
+        char path[MAX_PATH + 1] = {};
+        ASSERT_EQ(SHGetFolderPathA(nullptr, code, nullptr, 0, path), S_OK) << code;
+        EXPECT_EQ(platform::GetSpecialFolder(kind), std::string(path)) << code;
+    }
+    EXPECT_EQ(platform::GetSpecialFolder(static_cast<Kind>(7)), "");  // no such kind
 }
 
 TEST(Win32StartProgram, TheQuotedPathStartsTheTestClientNotAnotherProgram) {
-    const zunta::testing::TempFolder temp;
+    const zunta::testsupport::TempFolder temp;
     const std::string install = (temp.path() / "My Docs" / "ZUNTA" / "").string();
     platform::CreateFolders(install);
     const fs::path client = fs::path(install) / "ZUNTA_Test.EXE";

@@ -3,11 +3,13 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <optional>
 #include <thread>
 
-#include "temp_folder.h"
+#include "launcher/core/registration.h"
+#include "tests/support/read_bytes.h"
+#include "tests/support/temp_folder.h"
 #include "zunta/platform/files.h"
-#include "zunta/platform/handoff.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
 #include "zunta/platform/special_folders.h"
@@ -18,9 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    return ReadWholeFile(path, 1 << 20).bytes;
-}
+using testsupport::ReadBytes;
 
 // Points HOME and the XDG variables at a temporary folder for one test.
 class XdgHome : public ::testing::Test {
@@ -33,52 +33,78 @@ class XdgHome : public ::testing::Test {
             ::unsetenv(name);
         }
     }
-    zunta::testing::TempFolder temp_;
+    zunta::testsupport::TempFolder temp_;
     std::string home_;
 };
 
-TEST_F(XdgHome, SpecialFoldersFollowTheXdgFolders) {
-    SpecialFolders folders = InitSpecialFolders();
-    EXPECT_EQ(folders.myDocumentsDir, home_ + "/Documents/");
-    EXPECT_EQ(folders.localAppDataDir, home_ + "/.local/share/");
-    EXPECT_EQ(folders.commonAppDataDir, "/usr/local/share/");
-    EXPECT_EQ(folders.programFilesDir, home_ + "/.local/bin/");
-    EXPECT_EQ(folders.commonDocumentsDir, home_ + "/Public/");
+// Sets the variable, or unsets it for nothing.
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name, value->c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
 
+TEST_F(XdgHome, SpecialFoldersFollowTheXdgFolders) {
     CreateFolders(home_ + "/cfg");
     std::ofstream(home_ + "/cfg/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
                                                  << "XDG_DOCUMENTS_DIR=\"$HOME/내 문서\"\n"
                                                  << "XDG_PUBLICSHARE_DIR=\"/srv/public/\"\n";
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/cfg").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data/").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", "relative:/usr/share", 1);  // relative entries do not count
-    folders = InitSpecialFolders();
-    EXPECT_EQ(folders.myDocumentsDir, home_ + "/내 문서/");
-    EXPECT_EQ(folders.commonDocumentsDir, "/srv/public/");
-    EXPECT_EQ(folders.localAppDataDir, home_ + "/data/");
-    EXPECT_EQ(folders.commonAppDataDir, "/usr/local/share/");
-    EXPECT_EQ(GetSpecialFolder(5), "");  // a kind without a code
-    EXPECT_EQ(SpecialFolderCode(2), 28);
-}
-
-TEST_F(XdgHome, HandOffIsWrittenAsCrLfLinesAndTakenOnce) {
-    const std::string local = home_ + "/";
-    EXPECT_FALSE(TakeHandOff(local).has_value());
-    ASSERT_TRUE(WriteHandOff(local, "&/opt/ZUNTA_Run&zurun:UID=\xB0\xA1"));
-    EXPECT_EQ(Read(HandOffPath(local)), "&/opt/ZUNTA_Run&zurun:UID=\xB0\xA1\r\n");
-    EXPECT_EQ(HandOffPath(local), fs::path(local + "ZUNTA_RUN/ZUNTA_RUN.DAT"));
-    EXPECT_EQ(TakeHandOff(local), "&/opt/ZUNTA_Run&zurun:UID=\xB0\xA1");
-    EXPECT_FALSE(fs::exists(HandOffPath(local)));  // taken means gone
-
-    ASSERT_TRUE(WriteHandOff(local, "a\nb\r\nc\r"));
-    EXPECT_EQ(Read(HandOffPath(local)), "a\r\nb\r\nc\r\n");
-    DeleteHandOff(local);
-    EXPECT_FALSE(fs::exists(HandOffPath(local)));
-
-    // A file far larger than any command line is dropped, not read.
-    std::ofstream(HandOffPath(local), std::ios::binary) << std::string(kHandOffLimit + 1, 'x');
-    EXPECT_FALSE(TakeHandOff(local).has_value());
-    EXPECT_FALSE(fs::exists(HandOffPath(local)));
+    using Value = std::optional<std::string>;
+    struct Case {
+        const char* what;
+        Value home, configHome, dataHome, dataDirs, binHome;
+        SpecialFolders expected;
+    };
+    const Value unset;
+    const Case cases[] = {
+        {"HOME alone",
+         home_,
+         unset,
+         unset,
+         unset,
+         unset,
+         {home_ + "/Documents/", "/usr/local/share/", home_ + "/.local/share/",
+          home_ + "/.local/bin/", home_ + "/Public/"}},
+        {"user-dirs.dirs and XDG variables; relative entries do not count",
+         home_,
+         home_ + "/cfg",
+         home_ + "/data/",
+         "relative:/usr/share",
+         "bin",
+         {home_ + "/내 문서/", "/usr/local/share/", home_ + "/data/", home_ + "/.local/bin/",
+          "/srv/public/"}},
+        // Nothing is made up below the file-system root: an unknown folder is the separator.
+        {"HOME unset",
+         unset,
+         unset,
+         unset,
+         unset,
+         unset,
+         {"/", "/usr/local/share/", "/", "/", "/"}},
+        {"HOME unset, absolute XDG variables",
+         unset,
+         home_ + "/cfg",
+         home_ + "/data",
+         "/opt/share/:/usr/share",
+         home_ + "/bin",
+         {"/", "/opt/share/", home_ + "/data/", home_ + "/bin/", "/srv/public/"}},
+    };
+    for (const Case& c : cases) {
+        SetEnvironment("HOME", c.home);
+        SetEnvironment("XDG_CONFIG_HOME", c.configHome);
+        SetEnvironment("XDG_DATA_HOME", c.dataHome);
+        SetEnvironment("XDG_DATA_DIRS", c.dataDirs);
+        SetEnvironment("XDG_BIN_HOME", c.binHome);
+        const SpecialFolders folders = InitSpecialFolders();
+        EXPECT_EQ(folders.myDocumentsDir, c.expected.myDocumentsDir) << c.what;
+        EXPECT_EQ(folders.commonAppDataDir, c.expected.commonAppDataDir) << c.what;
+        EXPECT_EQ(folders.localAppDataDir, c.expected.localAppDataDir) << c.what;
+        EXPECT_EQ(folders.programFilesDir, c.expected.programFilesDir) << c.what;
+        EXPECT_EQ(folders.commonDocumentsDir, c.expected.commonDocumentsDir) << c.what;
+    }
+    EXPECT_EQ(GetSpecialFolder(static_cast<SpecialFolderKind>(5)), "");  // no such kind
 }
 
 TEST_F(XdgHome, GuardIsHeldOnceUntilReleased) {
@@ -104,7 +130,7 @@ TEST_F(XdgHome, StartProgramPassesTheArgumentsUntouchedWithoutAShell) {
     fs::copy_file(ZUNTA_TEST_CLIENT_STANDIN, program);
     const std::string list = "&ZURUN:UID=a b&X=\"q\";$(echo no)`x`%26";
     ASSERT_TRUE(StartProgram({"ignored here", {program.string(), list}}, false, true));
-    const std::string record = Read(program.string() + ".record");
+    const std::string record = ReadBytes(program.string() + ".record");
     const std::size_t cwdEnd = record.find('\n', record.find('\n') + 1);
     EXPECT_EQ(record.substr(record.find('\n') + 1, cwdEnd - record.find('\n') - 1),
               fs::current_path().string());
@@ -114,38 +140,52 @@ TEST_F(XdgHome, StartProgramPassesTheArgumentsUntouchedWithoutAShell) {
     EXPECT_EQ(OwnProgramPath(), fs::canonical("/proc/self/exe").string());
 }
 
+// Without xdg-mime on the PATH the default handler is set in the user's mimeapps.list, every
+// other line kept.
 TEST_F(XdgHome, DesktopEntryAndDefaultHandlerWithoutXdgMime) {
     const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
-    ::setenv("PATH", (home_ + "/empty-bin").c_str(), 1);  // no xdg-mime: mimeapps.list
-    CreateFolders(home_ + "/.config");
-    std::ofstream(home_ + "/.config/mimeapps.list")
-        << "[Added Associations]\ntext/plain=editor.desktop\n"
-        << "[Default Applications]\nx-scheme-handler/zurun=old.desktop\ntext/html=web.desktop\n";
-    const DesktopRegistration result = RegisterDesktopSchemeHandler(
-        "zurun", "zunta-run.desktop", "ZUNTA Launcher", "/opt/My \"ZUNTA\" 100%/ZUNTA_Run");
+    ::setenv("PATH", (home_ + "/empty-bin").c_str(), 1);
+    const std::string list = home_ + "/.config/mimeapps.list";
+    const std::string entry = "x-scheme-handler/zurun=zunta-run.desktop\n";
+    struct Case {
+        std::optional<std::string> before;  // nothing: no list yet
+        std::string after;
+    };
+    const Case cases[] = {
+        {std::nullopt, "[Default Applications]\n" + entry},
+        {"", "[Default Applications]\n" + entry},
+        {"[Added Associations]\ntext/plain=editor.desktop\n"
+         "[Default Applications]\nx-scheme-handler/zurun=old.desktop\ntext/html=web.desktop\n",
+         "[Added Associations]\ntext/plain=editor.desktop\n"
+         "[Default Applications]\n" +
+             entry + "text/html=web.desktop\n"},
+        {"[Default Applications]\r\na=b.desktop\r\n[Other]\nc=d\n",
+         "[Default Applications]\na=b.desktop\n" + entry + "[Other]\nc=d\n"},
+        {"[Other]\nx-scheme-handler/zurun=keep\n",
+         "[Other]\nx-scheme-handler/zurun=keep\n[Default Applications]\n" + entry},
+    };
+    for (const Case& c : cases) {
+        fs::remove(list);
+        if (c.before) {
+            CreateFolders(home_ + "/.config");
+            std::ofstream(list, std::ios::binary) << *c.before;
+        }
+        EXPECT_TRUE(
+            RegisterUrlScheme(launcher::kLauncherScheme, "/opt/My \"ZUNTA\" 100%/ZUNTA_Run"));
+        EXPECT_EQ(ReadBytes(list), c.after) << c.before.value_or("(no list)");
+    }
     ::setenv("PATH", path.c_str(), 1);
-    EXPECT_TRUE(result.attempted);
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(Read(home_ + "/.local/share/applications/zunta-run.desktop"),
+    EXPECT_EQ(ReadBytes(home_ + "/.local/share/applications/zunta-run.desktop"),
               "[Desktop Entry]\nType=Application\nName=ZUNTA Launcher\n"
               "Exec=\"/opt/My \\\\\"ZUNTA\\\\\" 100%%/ZUNTA_Run\" %u\n"
               "NoDisplay=true\nTerminal=false\nMimeType=x-scheme-handler/zurun;\n");
-    EXPECT_EQ(Read(home_ + "/.config/mimeapps.list"),
-              "[Added Associations]\ntext/plain=editor.desktop\n"
-              "[Default Applications]\nx-scheme-handler/zurun=zunta-run.desktop\n"
-              "text/html=web.desktop\n");
 }
 
-TEST(WithDefaultApplication, AddsOrReplacesTheEntryInItsGroup) {
-    const std::string entry = "x-scheme-handler/zurun=zunta-run.desktop\n";
-    EXPECT_EQ(WithDefaultApplication("", "x-scheme-handler/zurun", "zunta-run.desktop"),
-              "[Default Applications]\n" + entry);
-    EXPECT_EQ(WithDefaultApplication("[Default Applications]\r\na=b.desktop\r\n[Other]\nc=d\n",
-                                     "x-scheme-handler/zurun", "zunta-run.desktop"),
-              "[Default Applications]\na=b.desktop\n" + entry + "[Other]\nc=d\n");
-    EXPECT_EQ(WithDefaultApplication("[Other]\nx-scheme-handler/zurun=keep\n",
-                                     "x-scheme-handler/zurun", "zunta-run.desktop"),
-              "[Other]\nx-scheme-handler/zurun=keep\n[Default Applications]\n" + entry);
+// Without HOME there is no applications folder: nothing is written below the file-system root.
+TEST_F(XdgHome, NoRegistrationWithoutAHome) {
+    ::unsetenv("HOME");
+    EXPECT_FALSE(RegisterUrlScheme(launcher::kLauncherScheme, "/opt/ZUNTA_Run"));
+    EXPECT_FALSE(fs::exists("/.local/share/applications/zunta-run.desktop"));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
+// The registry side of the launcher's scheme registration, through the recording registry: the
+// exact keys, value types, sizes and their order, on every system.
 #include "launcher/core/registration.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "recording_registry.h"
+#include "zunta/platform/registry.h"
 
 namespace zunta::launcher {
 namespace {
 
+using platform::RegisterUrlSchemeInRegistry;
 using platform::RegistryRoot;
+using platform::WriteUrlSchemeKeys;
 using platform::fake::RecordingRegistry;
 using Op = platform::fake::RegistryOperation;
 using Kind = Op::Kind;
@@ -34,19 +39,19 @@ std::vector<Op> ExpectedWrites() {
     };
 }
 
-TEST(RegisterUrlProtocol, WritesTheKeysInOrderWithTypesAndSizes) {
+TEST(WriteUrlSchemeKeys, WritesTheKeysInOrderWithTypesAndSizes) {
     std::vector<Op> log;
     RecordingRegistry registry(log);
-    EXPECT_TRUE(RegisterUrlProtocol(registry, kScheme, kSchemeDescription, kCommand));
+    EXPECT_TRUE(WriteUrlSchemeKeys(registry, kLauncherScheme, kCommand));
     EXPECT_EQ(log, ExpectedWrites());
-    EXPECT_EQ(LauncherOpenCommand("C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"), kCommand);
+    EXPECT_EQ(platform::UrlSchemeOpenCommand("C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"), kCommand);
 }
 
-TEST(RegisterUrlProtocol, StopsAtTheFirstFailedWriteOrSubKeyAndStillClosesTheKey) {
+TEST(WriteUrlSchemeKeys, StopsAtTheFirstFailedWriteOrSubKeyAndStillClosesTheKey) {
     for (const int failAt : {1, 2, 5, 6, 7, 8}) {
         std::vector<Op> log;
         RecordingRegistry registry(log, failAt);
-        EXPECT_FALSE(RegisterUrlProtocol(registry, kScheme, kSchemeDescription, kCommand));
+        EXPECT_FALSE(WriteUrlSchemeKeys(registry, kLauncherScheme, kCommand));
         auto expected = ExpectedWrites();
         std::vector<Op> written(expected.begin(), expected.begin() + failAt + 1);
         written.back().ok = false;
@@ -55,16 +60,16 @@ TEST(RegisterUrlProtocol, StopsAtTheFirstFailedWriteOrSubKeyAndStillClosesTheKey
     }
 }
 
-TEST(RegisterUrlProtocol, AKeyThatCannotBeOpenedFailsTheFirstWrite) {
+TEST(WriteUrlSchemeKeys, AKeyThatCannotBeOpenedFailsTheFirstWrite) {
     std::vector<Op> log;
     RecordingRegistry registry(log, 0);
-    EXPECT_FALSE(RegisterUrlProtocol(registry, kScheme, kSchemeDescription, kCommand));
+    EXPECT_FALSE(WriteUrlSchemeKeys(registry, kLauncherScheme, kCommand));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_FALSE(log[1].ok);
     EXPECT_EQ(log[2].kind, Kind::CloseKey);
 }
 
-TEST(RegisterLauncherProtocol, FallsBackToTheUserClassesWithTheSameWrites) {
+TEST(RegisterUrlSchemeInRegistry, FallsBackToTheUserClassesWithTheSameWrites) {
     std::vector<Op> classesRoot, userClasses;
     std::vector<RegistryRoot> opened;
     const auto open = [&](RegistryRoot root) -> std::unique_ptr<platform::RegistryWriter> {
@@ -74,22 +79,25 @@ TEST(RegisterLauncherProtocol, FallsBackToTheUserClassesWithTheSameWrites) {
         }
         return std::make_unique<RecordingRegistry>(userClasses);
     };
-    EXPECT_TRUE(RegisterLauncherProtocol(open, "C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"));
+    EXPECT_TRUE(RegisterUrlSchemeInRegistry(open, kLauncherScheme,
+                                            "C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"));
     EXPECT_EQ(opened, (std::vector{RegistryRoot::ClassesRoot, RegistryRoot::CurrentUserClasses}));
     EXPECT_EQ(userClasses, ExpectedWrites());
 }
 
-TEST(RegisterLauncherProtocol, WritesTheClassesRootOnlyWhenItCan) {
+TEST(RegisterUrlSchemeInRegistry, WritesTheClassesRootOnlyWhenItCan) {
     std::vector<Op> log;
     int opens = 0;
     const auto open = [&](RegistryRoot) -> std::unique_ptr<platform::RegistryWriter> {
         ++opens;
         return std::make_unique<RecordingRegistry>(log);
     };
-    EXPECT_TRUE(RegisterLauncherProtocol(open, "C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"));
+    EXPECT_TRUE(RegisterUrlSchemeInRegistry(open, kLauncherScheme,
+                                            "C:\\Program Files\\ZUNTA\\ZUNTA_Run.exe"));
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(log, ExpectedWrites());
-    EXPECT_FALSE(RegisterLauncherProtocol([](RegistryRoot) { return nullptr; }, "x"));
+    EXPECT_FALSE(
+        RegisterUrlSchemeInRegistry([](RegistryRoot) { return nullptr; }, kLauncherScheme, "x"));
 }
 
 }  // namespace

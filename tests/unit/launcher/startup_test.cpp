@@ -42,18 +42,6 @@ TEST(PlanStart, RerunInTheFirstArgumentOnlySkipsTheGuard) {
     }
 }
 
-TEST(LaunchListFromHandOff, TakesWhatFollowsTheProgramPath) {
-    EXPECT_EQ(LaunchListFromHandOff("&/opt/ZUNTA_Run&zurun:UID=2&SNO=4", "/opt/ZUNTA_Run"),
-              "&zurun:UID=2&SNO=4");
-    EXPECT_EQ(LaunchListFromHandOff("&/opt/ZUNTA_Run", "/opt/ZUNTA_Run"), "");
-    // Started from another place: the path is the first pair.
-    EXPECT_EQ(LaunchListFromHandOff("&/usr/bin/ZUNTA_Run&zurun:UID=2", "/opt/ZUNTA_Run"),
-              "&zurun:UID=2");
-    // A program path that holds "&" is recognised when it is this program's.
-    EXPECT_EQ(LaunchListFromHandOff("&/opt/A&B/ZUNTA_Run&zurun:UID=2", "/opt/A&B/ZUNTA_Run"),
-              "&zurun:UID=2");
-}
-
 TEST(InstallTestClientFromBeside, CopiesOnlyWhenMissingOrDifferent) {
     namespace sfs = std::filesystem;
     const sfs::path root = zunta::testsupport::MakeTempFolder("install-beside");

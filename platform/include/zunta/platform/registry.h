@@ -1,6 +1,6 @@
-// Writing keys and values of the URL-scheme registration. The Windows writer works on the
-// system registry; a recording fake (zunta_platform_fake) lets the order and data of the
-// writes be checked on any system.
+// The registry side of the URL-scheme registration. The key and value sequence is written
+// through a RegistryWriter and built on every system, so a recording fake (zunta_platform_fake)
+// lets its order and data be checked anywhere; the Windows writer works on the system registry.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "zunta/platform/url_scheme.h"
 
 namespace zunta::platform {
 
@@ -31,9 +33,26 @@ class RegistryWriter {
     virtual void CloseKey() = 0;
 };
 
-// The system registry below `root`; nothing where the system has no registry.
+using RegistryOpener = std::function<std::unique_ptr<RegistryWriter>(RegistryRoot)>;
+
+// The system registry below `root`; nullptr when the root cannot be opened. Windows only.
 std::unique_ptr<RegistryWriter> OpenRegistry(RegistryRoot root);
 
-using RegistryOpener = std::function<std::unique_ptr<RegistryWriter>(RegistryRoot)>;
+// Writes below the writer's root, in this order: key <name> with its default value
+// "URL:<name> (<description>)", EditFlags = 2 (DWORD), "Source Filter" = "" and
+// "URL Protocol" = ""; then shell\open\command with its default value `command`. Stops at the
+// first value that cannot be written (the values before it stay) and closes the current key
+// in every case. True when every value was written.
+bool WriteUrlSchemeKeys(RegistryWriter& registry, const UrlScheme& scheme,
+                        std::string_view command);
+
+// The open command: the launcher's path in double quotes, then " %1".
+std::string UrlSchemeOpenCommand(std::string_view launcherPath);
+
+// Writes the keys below the classes root, or, when that cannot be written (an account without
+// administrator rights), below the current user's classes. True when one of them took every
+// value.
+bool RegisterUrlSchemeInRegistry(const RegistryOpener& openRegistry, const UrlScheme& scheme,
+                                 std::string_view launcherPath);
 
 }  // namespace zunta::platform

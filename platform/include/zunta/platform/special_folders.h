@@ -9,24 +9,18 @@ namespace zunta::platform {
 // "\" on Windows, "/" elsewhere: the separator that ends every folder value.
 char PathSeparator();
 
-// Kinds as the launcher numbers them (0-4); each maps to one Windows folder code.
+// Windows looks each kind up by its folder code; Linux maps it to the nearest XDG folder.
 enum class SpecialFolderKind {
-    MyDocuments = 0,      // CSIDL_PERSONAL (5)
-    CommonAppData = 1,    // CSIDL_COMMON_APPDATA (35)
-    LocalAppData = 2,     // CSIDL_LOCAL_APPDATA (28)
-    ProgramFiles = 3,     // CSIDL_PROGRAM_FILES (38)
-    CommonDocuments = 4,  // CSIDL_COMMON_DOCUMENTS (46)
+    MyDocuments,      // the XDG documents folder
+    CommonAppData,    // the first system data folder
+    LocalAppData,     // the XDG data folder
+    ProgramFiles,     // the user's own programs
+    CommonDocuments,  // the public share
 };
 
-// The Windows folder code of a kind; -1 for a kind outside 0-4.
-int SpecialFolderCode(int kind);
-
-// The folder's current path for a Windows folder code, without a trailing separator; empty
-// text when it cannot be looked up. Linux maps the codes to the XDG folders.
-std::string GetFolderPath(int code);
-
-// GetFolderPath of the kind's code; empty text for a kind without a code.
-std::string GetSpecialFolder(int kind);
+// The folder's current path, without a trailing separator; empty text when it cannot be
+// looked up.
+std::string GetSpecialFolder(SpecialFolderKind kind);
 
 struct SpecialFolders {
     std::string myDocumentsDir;
@@ -36,7 +30,8 @@ struct SpecialFolders {
     std::string commonDocumentsDir;
 };
 
-// Looks the folders up in the order kind 3, 2, 0, 1, 4 and appends the separator to each.
+// Looks the folders up (program files, local application data, My Documents, common
+// application data, common documents, in this order) and appends the separator to each.
 SpecialFolders InitSpecialFolders();
 
 }  // namespace zunta::platform

@@ -1,5 +1,6 @@
-// Making the launcher the handler of its URL scheme on desktops that use desktop entries.
-// On Windows the scheme lives in the registry (registry.h) and this does nothing.
+// Making a program the handler of a URL scheme for the current user: keys below the classes
+// root in the registry on Windows (registry.h), a desktop entry made the scheme's default
+// handler elsewhere.
 #pragma once
 
 #include <string>
@@ -7,22 +8,21 @@
 
 namespace zunta::platform {
 
-struct DesktopRegistration {
-    bool attempted = false;  // false where the system registers schemes another way
-    bool ok = false;
+struct UrlScheme {
+    std::string_view name;             // as written in links; desktop MIME types take it lower case
+    std::string_view description;      // the handler's name as the system shows it
+    std::string_view desktopFileName;  // the desktop entry, where schemes are bound through one
 };
 
-// Writes "<applications folder>/<desktopFileName>" with MimeType=x-scheme-handler/<scheme>
-// and Exec="<launcherPath>" %u, and makes it the default handler of the scheme: with xdg-mime
-// when it is on the PATH, else in the user's mimeapps.list. `scheme` is lower case.
-DesktopRegistration RegisterDesktopSchemeHandler(std::string_view scheme,
-                                                 std::string_view desktopFileName,
-                                                 std::string_view displayName,
-                                                 const std::string& launcherPath);
-
-// A mimeapps.list text with "<mime>=<desktopFileName>" set in its [Default Applications]
-// group; every other line stays. Used where xdg-mime is missing.
-std::string WithDefaultApplication(std::string_view listText, std::string_view mime,
-                                   std::string_view desktopFileName);
+// Binds the scheme to `launcherPath`, which then gets the whole link as its one argument.
+// True when the binding is complete.
+//
+// Windows: RegisterUrlSchemeInRegistry (registry.h) below the classes root, else below the
+// current user's classes.
+// Elsewhere: "<XDG data folder>/applications/<desktopFileName>" with
+// MimeType=x-scheme-handler/<lower-case name> and Exec="<launcherPath>" %u, made the default
+// handler with xdg-mime when it is on the PATH, else in the user's mimeapps.list. False without
+// a data folder (neither XDG_DATA_HOME nor HOME set).
+bool RegisterUrlScheme(const UrlScheme& scheme, const std::string& launcherPath);
 
 }  // namespace zunta::platform

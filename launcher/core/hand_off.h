@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace zunta::platform {
+namespace zunta::launcher {
 
-// LocalAppDataDir + "ZUNTA_RUN" + separator + "ZUNTA_RUN.DAT".
+// RunDataFolder + "ZUNTA_RUN.DAT".
 std::filesystem::path HandOffPath(const std::string& localAppDataDir);
 
 // Largest hand-off file that is read: a command line is far shorter.
@@ -28,4 +28,8 @@ std::optional<std::string> TakeHandOff(const std::string& localAppDataDir);
 // Deletes the hand-off file; a missing file is no error.
 void DeleteHandOff(const std::string& localAppDataDir);
 
-}  // namespace zunta::platform
+// The launch parameter list of a later start, from its hand-off text: what follows the
+// program path (argument 0). Empty when that start had no arguments.
+std::string LaunchListFromHandOff(std::string_view handOffText, std::string_view ownProgramPath);
+
+}  // namespace zunta::launcher
