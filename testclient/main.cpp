@@ -5,14 +5,13 @@
 #include <filesystem>
 
 #include "testclient/app/main_window.h"
+#include "zunta/qt/display_scaling.h"
 #include "zunta/server.h"
 #include "zunta/trace.h"
 
 int main(int argc, char** argv) {
     zunta::TraceEvent("client_start");
-    // The window is laid out in device pixels, 1200 x 800: it must not grow with the
-    // system's display scaling (at 150 % it would no longer fit a 1080-row screen).
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    zunta::qt::TurnOffDisplayScaling();
     QApplication app(argc, argv);
     zunta::testclient::MainWindowOptions options;
     options.appDir = std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());

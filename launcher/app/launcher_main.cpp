@@ -9,14 +9,15 @@
 #include "launcher/app/launcher_session.h"
 #include "launcher/app/launcher_window.h"
 #include "launcher/app/splash_picture.h"
+#include "launcher/core/hand_off.h"
 #include "launcher/core/launch_params.h"
 #include "launcher/core/registration.h"
 #include "launcher/core/startup.h"
-#include "zunta/platform/handoff.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
 #include "zunta/platform/special_folders.h"
 #include "zunta/platform/url_scheme.h"
+#include "zunta/qt/display_scaling.h"
 #include "zunta/server.h"
 
 namespace zunta::launcher {
@@ -44,13 +45,14 @@ int RunLauncher(int argc, char** argv) {
         LauncherArguments(platform::RawCommandLine(), argumentVector, ownPath);
     const StartPlan plan = PlanStart(arguments);
     const platform::SpecialFolders folders = platform::InitSpecialFolders();
-    platform::DeleteHandOff(folders.localAppDataDir);
+    DeleteHandOff(folders.localAppDataDir);
 
     std::unique_ptr<platform::InstanceGuard> guard;
     if (plan.checksGuard) {
-        guard = platform::InstanceGuard::Acquire(kGuardName, GuardFolder(folders.localAppDataDir));
+        guard =
+            platform::InstanceGuard::Acquire(kGuardName, RunDataFolder(folders.localAppDataDir));
         if (guard->outcome() == platform::InstanceGuard::Outcome::AlreadyRunning) {
-            if (!platform::WriteHandOff(folders.localAppDataDir, plan.handOffText)) {
+            if (!WriteHandOff(folders.localAppDataDir, plan.handOffText)) {
                 std::fprintf(stderr, "ZUNTA_Run: the hand-off file could not be written\n");
                 return 1;
             }
@@ -60,16 +62,12 @@ int RunLauncher(int argc, char** argv) {
 
     if (plan.mode == StartPlan::Mode::Registration) {
         // Failures are not reported: a start without a link has no one to tell.
-        RegisterLauncherProtocol(platform::OpenRegistry, ownPath);
-        platform::RegisterDesktopSchemeHandler("zurun", "zunta-run.desktop", kSchemeDescription,
-                                               ownPath);
+        platform::RegisterUrlScheme(kLauncherScheme, ownPath);
         InstallTestClientFromBeside(FolderOf(ownPath), InstallFolder(folders.myDocumentsDir));
         return 0;
     }
 
-    // The splash is shown pixel for pixel as its picture: no scaling with the system's
-    // display scaling.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qt::TurnOffDisplayScaling();
     QApplication app(argc, argv);
     QImage picture;
     LoadSplashPicture(PathToQString(FolderOf(ownPath) + "ZUNTA_Run.png"), picture);

@@ -1,10 +1,10 @@
 #include "launcher/app/launcher_session.h"
 
 #include "launcher/app/launcher_window.h"
+#include "launcher/core/hand_off.h"
 #include "launcher/core/package_fetch.h"
 #include "launcher/core/startup.h"
 #include "zunta/platform/files.h"
-#include "zunta/platform/handoff.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
 #include "zunta/trace.h"
@@ -40,7 +40,7 @@ void LauncherSession::Begin() {
 
 void LauncherSession::Timer1Timer() {
     timer1_.stop();
-    if (state_ != State::Waiting) {
+    if (state_ != State::BeforeFetch) {
         return;
     }
     TakeOverHandOff();  // a later start before the fetch began: its parameters are newer
@@ -48,7 +48,7 @@ void LauncherSession::Timer1Timer() {
 }
 
 bool LauncherSession::TakeOverHandOff() {
-    const auto handOff = platform::TakeHandOff(settings_.localAppDataDir);
+    const auto handOff = TakeHandOff(settings_.localAppDataDir);
     if (!handOff) {
         return false;
     }
@@ -100,7 +100,7 @@ void LauncherSession::OnFetched(const FetchOutcome& outcome) {
         Fail(FetchOutcome{FetchOutcome::Failure::MediaNotWritable, outcome.status, {}});
         return;
     }
-    state_ = State::Starting;
+    state_ = State::StartingTestClient;
     TraceEvent("launcher_starts_client");
     if (!platform::StartProgram(TestClientCommand(installFolder, settings_.launchList), false,
                                 false)) {

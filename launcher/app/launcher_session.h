@@ -24,16 +24,17 @@ struct LaunchSettings {
     std::string localAppDataDir;  // ends in a separator; holds the hand-off file
     std::string ownProgramPath;   // argument 0 of a hand-off from this program
     int fadeMs = 300;
-    int timerMs = 500;     // Timer1: from the end of the fade to the fetch
-    int endDelayMs = 500;  // from the test client's start to the end
-    int timeoutMs = PackageFetcher::kDefaultTimeoutMs;
-    int handOffPollMs = 500;  // how often a failed launcher looks for a later start
+    int timerMs = 500;                       // Timer1: from the end of the fade to the fetch
+    int endDelayMs = 500;                    // from the test client's start to the end
+    int timeoutMs = qt::kTransferTimeoutMs;  // the package request, without progress
+    int handOffPollMs = 500;                 // how often a failed launcher looks for a later start
 };
 
 class LauncherSession : public QObject {
     Q_OBJECT
   public:
-    enum class State { Waiting, Fetching, Starting, Failed, Ending };
+    // BeforeFetch: the splash fades in and Timer1 runs; the package is not asked for yet.
+    enum class State { BeforeFetch, Fetching, StartingTestClient, Failed, Ending };
 
     LauncherSession(LaunchSettings settings, LauncherWindow& window, platform::InstanceGuard* guard,
                     QObject* parent = nullptr);
@@ -65,7 +66,7 @@ class LauncherSession : public QObject {
     PackageFetcher fetcher_;
     QTimer timer1_;
     QTimer handOffPoll_;
-    State state_ = State::Waiting;
+    State state_ = State::BeforeFetch;
     bool canRetry_ = true;  // of the failure shown
 };
 

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
+#include "launcher/core/messages.h"
 #include "launcher/core/splash_math.h"
 
 namespace zunta::launcher {
@@ -46,9 +46,9 @@ LauncherWindow::LauncherWindow(QImage picture, QWidget* parent)
     failureText_->setObjectName(QStringLiteral("Lb_Failure"));
     failureText_->setWordWrap(true);
     failureText_->setAlignment(Qt::AlignCenter);
-    retry_ = new QPushButton(QStringLiteral("다시 시도"), failurePanel_);
+    retry_ = new QPushButton(QString::fromUtf8(messages::kRetry), failurePanel_);
     retry_->setObjectName(QStringLiteral("Btn_Retry"));
-    close_ = new QPushButton(QStringLiteral("닫기"), failurePanel_);
+    close_ = new QPushButton(QString::fromUtf8(messages::kClose), failurePanel_);
     close_->setObjectName(QStringLiteral("Btn_Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -134,25 +134,17 @@ void LauncherWindow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setCursor(Qt::SizeAllCursor);
-    // The window manager moves the window where there is one; elsewhere it follows the mouse.
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-        unsetCursor();
-        return;
+    if (!drag_.Begin(*this, event->globalPosition().toPoint())) {
+        unsetCursor();  // the window manager moves the window
     }
-    dragging_ = true;
-    dragStartCursor_ = event->globalPosition().toPoint();
-    dragStartWindow_ = pos();
 }
 
 void LauncherWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_) {
-        move(dragStartWindow_ + (event->globalPosition().toPoint() - dragStartCursor_));
-    }
+    drag_.Follow(event->globalPosition().toPoint());
 }
 
 void LauncherWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_ && event->button() == Qt::LeftButton) {
-        dragging_ = false;
+    if (event->button() == Qt::LeftButton && drag_.End()) {
         unsetCursor();
     }
 }

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <QImage>
-#include <QPoint>
 #include <QTimer>
 #include <QWidget>
+
+#include "zunta/qt/window_drag.h"
 
 class QFrame;
 class QLabel;
@@ -59,9 +60,7 @@ class LauncherWindow : public QWidget {
     QTimer fadeTimer_;
     int fadeStep_ = 0;
 
-    bool dragging_ = false;
-    QPoint dragStartCursor_;
-    QPoint dragStartWindow_;
+    qt::WindowDrag drag_;
 };
 
 }  // namespace zunta::launcher

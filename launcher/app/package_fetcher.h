@@ -9,6 +9,8 @@
 #include <QString>
 #include <string>
 
+#include "zunta/qt/http_get.h"
+
 class QNetworkReply;
 
 namespace zunta::launcher {
@@ -43,7 +45,6 @@ bool CanRetry(const FetchOutcome& outcome);
 class PackageFetcher : public QObject {
     Q_OBJECT
   public:
-    static constexpr int kDefaultTimeoutMs = 30000;
     // A study package is a few hundred kilobytes; far more is no package.
     static constexpr qint64 kDefaultBodyLimit = 32 * 1024 * 1024;
 
@@ -64,15 +65,12 @@ class PackageFetcher : public QObject {
     void finished(const zunta::launcher::FetchOutcome& outcome);
 
   private:
-    void OnReadyRead();
-    void OnFinished();
+    void OnFinished(const qt::GetResult& result);
 
     QNetworkAccessManager network_;
     QPointer<QNetworkReply> reply_;
-    QByteArray body_;
-    int timeoutMs_ = kDefaultTimeoutMs;
+    int timeoutMs_ = qt::kTransferTimeoutMs;
     qint64 bodyLimit_ = kDefaultBodyLimit;
-    bool tooLarge_ = false;
 };
 
 }  // namespace zunta::launcher

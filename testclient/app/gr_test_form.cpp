@@ -4,7 +4,6 @@
 #include <QInputMethod>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QWindow>
 
 #include "testclient/app/ansi.h"
 #include "testclient/app/question_browser.h"
@@ -207,33 +206,25 @@ bool GrTestForm::eventFilter(QObject* watched, QEvent* event) {
 void GrTestForm::BackgroundMouse(QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint();
-    QWidget* frame = window();
+    const QPoint cursor = mouse->globalPosition().toPoint();
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const MouseButton button =
                 mouse->button() == Qt::LeftButton ? MouseButton::Left : MouseButton::Other;
-            if (!StartsWindowMove(button, at.x(), at.y())) {
-                return;
+            if (StartsWindowMove(button, at.x(), at.y())) {
+                drag_.Begin(*window(), cursor);
             }
-            QWindow* handle = frame->windowHandle();
-            if (handle != nullptr && handle->startSystemMove()) {
-                return;  // the system moves the window and takes the release
-            }
-            dragging_ = true;
-            dragOffset_ = mouse->globalPosition().toPoint() - frame->pos();
             return;
         }
         case QEvent::MouseMove:
-            if (dragging_) {
-                frame->move(mouse->globalPosition().toPoint() - dragOffset_);
+            if (drag_.Follow(cursor)) {
                 return;
             }
             background_->setCursor(InCloseZone(at.x(), at.y()) ? Qt::PointingHandCursor
                                                                : Qt::ArrowCursor);
             return;
         case QEvent::MouseButtonRelease:
-            if (dragging_) {
-                dragging_ = false;
+            if (drag_.End()) {
                 return;
             }
             if (AsksToClose(at.x(), at.y())) {

@@ -4,13 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPoint>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 
 #include "testclient/core/grading.h"
 #include "testclient/core/question_view.h"
+#include "zunta/qt/window_drag.h"
 
 class QLineEdit;
 class QNetworkAccessManager;
@@ -73,9 +73,7 @@ class GrTestForm : public QWidget {
     ClickLabel* next_;
     QTimer studyTimer_;
     QElapsedTimer studyStart_;
-    // Moving the window by hand where the system cannot (no window manager).
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    qt::WindowDrag drag_;  // by the header
 };
 
 }  // namespace zunta::testclient

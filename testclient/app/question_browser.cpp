@@ -2,9 +2,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextFrame>
+
+#include "zunta/qt/http_get.h"
 
 namespace zunta::testclient {
 
@@ -46,31 +47,26 @@ void QuestionBrowser::Fetch(const QUrl& url) {
     if (pending_.contains(url)) {
         return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    QNetworkReply* reply = network_->get(request);
+    qt::GetRequest get;  // Qt's default user agent, no Accept
+    get.maxRedirects = kPictureRedirects;
+    get.maxBodyBytes = kMaxPictureBytes;
+    QNetworkReply* reply =
+        qt::StartGet(*network_, url, get, this, [this, url](const qt::GetResult& result) {
+            pending_.remove(url);
+            if (result.error != QNetworkReply::NoError) {
+                return;  // a picture that cannot be loaded goes unnoticed
+            }
+            const QImage image = QImage::fromData(result.body);
+            if (image.isNull()) {
+                return;
+            }
+            document()->addResource(QTextDocument::ImageResource, url, image);
+            // Lay the page out again so the picture takes its place.
+            document()->markContentsDirty(0, document()->characterCount());
+            Recentre();
+            emit pictureArrived(url);
+        });
     pending_.insert(url, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        pending_.remove(url);
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            return;  // a picture that cannot be loaded goes unnoticed
-        }
-        const QImage image = QImage::fromData(reply->readAll());
-        if (image.isNull()) {
-            return;
-        }
-        document()->addResource(QTextDocument::ImageResource, url, image);
-        // Lay the page out again so the picture takes its place.
-        document()->markContentsDirty(0, document()->characterCount());
-        Recentre();
-        emit pictureArrived(url);
-    });
 }
 
 int QuestionBrowser::CentringMargin() const {

@@ -13,6 +13,8 @@ namespace zunta::testclient {
 
 // A picture larger than this is dropped unseen (a question picture is well under 1 MB).
 inline constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
+// Redirects a picture request follows, as many as Qt's own default.
+inline constexpr int kPictureRedirects = 50;
 
 class QuestionBrowser : public QTextBrowser {
     Q_OBJECT

@@ -11,7 +11,10 @@ class QNetworkAccessManager;
 
 namespace zunta::testclient {
 
-inline constexpr int kStudyLogTimeoutMs = 30000;       // without progress
+// The test client's own user agent, not the launcher's: the server may tell the two programs
+// apart by it.
+inline constexpr char kStudyLogUserAgent[] = "Mozilla/5.0 (compatible; MSIE 7.0;)";
+inline constexpr int kStudyLogRedirects = 15;
 inline constexpr qint64 kMaxReplyBytes = 1024 * 1024;  // the rest of a longer reply is dropped
 
 struct SendOutcome {
@@ -24,6 +27,7 @@ struct SendOutcome {
 class StudyLogSender : public QObject {
     Q_OBJECT
   public:
+    // `timeoutMs` bounds every pause in the transfer.
     StudyLogSender(QNetworkAccessManager* network, int timeoutMs, QObject* parent);
 
     // `done` runs once, on this thread, when the request has ended.
