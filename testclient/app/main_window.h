@@ -1,5 +1,6 @@
 // The test client's one window: borderless, on top, 1200 x 800. It holds the question screen
-// and the result panel, and turns timer ticks, clicks and replies into calls of the test flow.
+// and the result panel, and turns timer ticks, clicks and replies into calls of the test flow
+// and of the report.
 #pragma once
 
 #include <QTimer>
@@ -7,13 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include "testclient/core/report.h"
 #include "testclient/core/test_run.h"
+#include "zunta/qt/http_get.h"
 
 class QLabel;
 class QNetworkAccessManager;
 
 namespace zunta::testclient {
 
+class FirstPaintTrace;
 class GrTestForm;
 class StudyLogSender;
 
@@ -21,13 +25,13 @@ struct MainWindowOptions {
     std::filesystem::path appDir;      // media/ lies below it
     std::filesystem::path currentDir;  // where Result.txt goes first
     std::string serverBase;            // scheme, host and port of the organisation's server
-    int transferTimeoutMs = 30000;     // study log request, without progress
+    int transferTimeoutMs = qt::kTransferTimeoutMs;  // study log request, without progress
 };
 
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
-    enum class Stage { Loading, Testing, Reporting, Waiting };
+    using Stage = TestStage;
 
     explicit MainWindow(MainWindowOptions options, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -38,9 +42,9 @@ class MainWindow : public QWidget {
 
     TestRun& Run() { return run_; }
     GrTestForm* QuestionScreen() const { return grtest_; }
-    Stage CurrentStage() const { return stage_; }
+    Stage CurrentStage() const { return report_.Stage(); }
     // Where Result.txt was written, empty before the end of the test or when it could not be.
-    std::filesystem::path ResultFile() const { return resultFile_; }
+    std::filesystem::path ResultFile() const { return report_.ResultFile(); }
 
   signals:
     void questionShown(int qno);
@@ -48,19 +52,19 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Timer1Timer();
     void NextArrowClicked();
     void ShowResult();
-    void FinishReport();
+    void FinishReport(ReportEnd end);
     void ResultClicked();
     void AskToClose();
     void ResendOutbox();
 
     MainWindowOptions options_;
     TestRun run_;
+    Report report_;
     QNetworkAccessManager* network_;
     StudyLogSender* sender_;
     QWidget* panelStudy_;
@@ -69,10 +73,7 @@ class MainWindow : public QWidget {
     QLabel* resultPicture_;
     QLabel* notice_;
     QTimer timer1_;
-    Stage stage_ = Stage::Loading;
-    bool resultSeen_ = false;
-    bool traceQuestionPaint_ = false;  // measured runs: the next paint of question 1 is noted
-    std::filesystem::path resultFile_;
+    FirstPaintTrace* question1Painted_;  // measured runs: when question 1 is on the screen
 };
 
 }  // namespace zunta::testclient

@@ -26,7 +26,7 @@ Tick TimerTick(TestRun& run) {
     }
     tick.startClock = s.QNo <= 1;
     const std::string entry = InRange(s, s.QNo) ? EntryOf(s, s.QNo) : std::string();
-    tick.view = LoadStudyForm(run, 1, entry);
+    tick.view = LoadStudyForm(run, StudyFormMode::TestQuestion, entry);
     run.Log().Append(entry);
     return tick;
 }
@@ -59,8 +59,7 @@ Advance NextQuestion(TestRun& run, const AnswerInput& input) {
         return Advance::Ignored;
     }
     if (InRange(s, s.QNo)) {
-        GradeAnswer(run, s.QNo, input);
-        if (s.AnswerOK == "Y") {
+        if (GradeAnswer(run, s.QNo, input).right) {
             s.QPoint[static_cast<std::size_t>(s.QNo - 1)] = 1;
             run.Log().AppendUtf8(std::to_string(s.QNo) + ") 다음 문제로 >>");
         }

@@ -24,7 +24,7 @@ std::string QuestionPageHtml(std::string_view number, std::string_view picture) 
     return html;
 }
 
-QuestionView LoadStudyForm(TestRun& run, int mode, std::string_view entry) {
+QuestionView LoadStudyForm(TestRun& run, StudyFormMode mode, std::string_view entry) {
     const TestRunState& s = run.State();
     QuestionView v;
     v.qno = s.QNo;
@@ -38,7 +38,7 @@ QuestionView LoadStudyForm(TestRun& run, int mode, std::string_view entry) {
     }
     const std::string qno = std::to_string(s.QNo);
     // Fixed wordings are UTF-8 in the source; the entry is code page 949 already.
-    run.Log().Append(qno + ".LoadStudyForm(" + std::to_string(mode) + ")" +
+    run.Log().Append(qno + ".LoadStudyForm(" + std::to_string(static_cast<int>(mode)) + ")" +
                      platform::Utf8ToAnsi(" 문제형식=") + v.type + "///" + std::string(entry) +
                      platform::Utf8ToAnsi("//주관식 답 갯수=") + std::to_string(v.parts));
     v.picture = PictureFor(s.QImageList, s.QNo);

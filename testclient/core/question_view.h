@@ -24,7 +24,13 @@ struct QuestionView {
 // The picture address is HTML-escaped, so a package cannot add markup to the page.
 std::string QuestionPageHtml(std::string_view number, std::string_view picture);
 
+// How the question screen is set up. The system knows one way, numbered 1; the number is
+// written into the run log.
+enum class StudyFormMode {
+    TestQuestion = 1,  // question QNo of the running test
+};
+
 // Sets the screen up for question QNo and writes the LoadStudyForm lines to the run log.
-QuestionView LoadStudyForm(TestRun& run, int mode, std::string_view entry);
+QuestionView LoadStudyForm(TestRun& run, StudyFormMode mode, std::string_view entry);
 
 }  // namespace zunta::testclient

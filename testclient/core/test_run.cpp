@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "testclient/core/messages.h"
 #include "zunta/package.h"
 #include "zunta/platform/files.h"
 #include "zunta/text.h"
@@ -52,16 +53,13 @@ ParsedPackage ParseStudyPackage(std::string_view packageText) {
     next.QCount = ParseQuestionCount(index.Tag("QCOUNT"));
 
     if (next.QCount < 0) {
-        parsed.result = Fail(LoadError::BadCount,
-                             "시험 문제 수가 올바르지 않습니다: " + std::to_string(next.QCount));
+        parsed.result = Fail(LoadError::BadCount, messages::BadQuestionCount(next.QCount));
         return parsed;
     }
     // Checked before anything is sized from the count.
     if (static_cast<std::size_t>(next.QCount) > next.QList.size()) {
-        parsed.result =
-            Fail(LoadError::ShortQuestionList, "시험 문제 목록이 문제 수보다 짧습니다: 문제 수 " +
-                                                   std::to_string(next.QCount) + ", 목록 " +
-                                                   std::to_string(next.QList.size()) + "줄.");
+        parsed.result = Fail(LoadError::ShortQuestionList,
+                             messages::ShortQuestionList(next.QCount, next.QList.size()));
         return parsed;
     }
     for (int n = 1; n <= next.QCount; ++n) {
@@ -87,26 +85,20 @@ LoadResult TestRun::LoadStudyPackage() {
         case platform::ReadStatus::Ok:
             break;
         case platform::ReadStatus::Missing:
-            return Fail(LoadError::FileMissing, "시험 문제 파일을 찾을 수 없습니다.\n" +
-                                                    PathText(packagePath) +
-                                                    "\n웹 페이지에서 시험을 다시 시작해 주세요.");
+            return Fail(LoadError::FileMissing, messages::PackageMissing(PathText(packagePath)));
         case platform::ReadStatus::Unreadable:
             return Fail(LoadError::FileUnreadable,
-                        "시험 문제 파일을 읽을 수 없습니다.\n" + PathText(packagePath) +
-                            "\n웹 페이지에서 시험을 다시 시작해 주세요.");
+                        messages::PackageUnreadable(PathText(packagePath)));
         case platform::ReadStatus::TooLarge:
-            return Fail(LoadError::FileTooLarge,
-                        "시험 문제 파일이 너무 큽니다 (" +
-                            std::to_string(kMaxPackageBytes / (1024 * 1024)) + " MB 초과).\n" +
-                            PathText(packagePath));
+            return Fail(
+                LoadError::FileTooLarge,
+                messages::PackageTooLarge(kMaxPackageBytes / (1024 * 1024), PathText(packagePath)));
     }
 
     const DecodedPackage decoded = DecodeStudyPackageFile(file.bytes);
     if (decoded.brokenUtf8) {
         // Reading it as an empty test would report a finished test of 0 questions.
-        return Fail(LoadError::BrokenText,
-                    "시험 문제 파일이 손상되었습니다 (UTF-8 형식이 아닙니다).\n" +
-                        PathText(packagePath) + "\n웹 페이지에서 시험을 다시 시작해 주세요.");
+        return Fail(LoadError::BrokenText, messages::PackageBroken(PathText(packagePath)));
     }
     const std::string& package = decoded.text;
     ParsedPackage parsed = ParseStudyPackage(package);
@@ -119,7 +111,7 @@ LoadResult TestRun::LoadStudyPackage() {
         return platform::WriteFileReplacing(media / name, JoinLines(lines))
                    ? LoadResult{}
                    : Fail(LoadError::MediaNotWritable,
-                          "시험 폴더에 파일을 쓸 수 없습니다.\n" + PathText(media / name));
+                          messages::MediaNotWritable(PathText(media / name)));
     };
     if (LoadResult saved = save("TempImg.txt", next.QImageList); !saved.ok()) {
         return saved;

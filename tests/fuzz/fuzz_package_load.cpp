@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int shown = s.QCount < 300 ? s.QCount : 300;
     for (int n = 1; n <= shown; ++n) {
         run.State().QNo = n;
-        const QuestionView view = LoadStudyForm(run, 1, run.State().QList[n - 1]);
+        const QuestionView view =
+            LoadStudyForm(run, StudyFormMode::TestQuestion, run.State().QList[n - 1]);
         Check(view.writtenFields >= 0 && view.writtenFields <= 5, "more than five fields");
         Check(view.choices != (view.type == "1"), "choices shown for a written question");
     }

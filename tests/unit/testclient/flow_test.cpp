@@ -76,7 +76,7 @@ TEST(FlowTest, QuestionViewPerType) {
         SCOPED_TRACE(c.entry);
         TempDir dir;
         TestRun run = Loaded(dir, {c.entry});
-        const QuestionView v = LoadStudyForm(run, 1, c.entry);
+        const QuestionView v = LoadStudyForm(run, StudyFormMode::TestQuestion, c.entry);
         EXPECT_EQ(v.type, c.type);
         EXPECT_EQ(v.parts, c.parts);
         EXPECT_EQ(v.writtenFields, c.fields);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testclient/core/test_run.h"
+#include "tests/support/read_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "zunta/platform/codepage.h"
 #include "zunta/platform/files.h"
@@ -11,10 +12,7 @@ namespace zunta::testclient {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    return platform::ReadWholeFile(path, 1u << 26).bytes;
-}
+using testsupport::ReadBytes;
 
 class LoadTest : public ::testing::Test {
   protected:

@@ -1,0 +1,55 @@
+// What the test client tells the student, in one place so the set can be read and reviewed
+// together. UTF-8; the forms convert at the widget. The run-log lines the system writes
+// (grading, question set-up) are its log format, not messages, and stay where they are written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zunta::testclient::messages {
+
+// Loading the study package: what went wrong, the file concerned and what to do.
+inline constexpr char kStartAgain[] = "\n웹 페이지에서 시험을 다시 시작해 주세요.";
+
+inline std::string PackageMissing(std::string_view path) {
+    return "시험 문제 파일을 찾을 수 없습니다.\n" + std::string(path) + kStartAgain;
+}
+inline std::string PackageUnreadable(std::string_view path) {
+    return "시험 문제 파일을 읽을 수 없습니다.\n" + std::string(path) + kStartAgain;
+}
+inline std::string PackageTooLarge(std::size_t maxMegabytes, std::string_view path) {
+    return "시험 문제 파일이 너무 큽니다 (" + std::to_string(maxMegabytes) + " MB 초과).\n" +
+           std::string(path);
+}
+inline std::string PackageBroken(std::string_view path) {
+    return "시험 문제 파일이 손상되었습니다 (UTF-8 형식이 아닙니다).\n" + std::string(path) +
+           kStartAgain;
+}
+inline std::string BadQuestionCount(int count) {
+    return "시험 문제 수가 올바르지 않습니다: " + std::to_string(count);
+}
+inline std::string ShortQuestionList(int count, std::size_t lines) {
+    return "시험 문제 목록이 문제 수보다 짧습니다: 문제 수 " + std::to_string(count) + ", 목록 " +
+           std::to_string(lines) + "줄.";
+}
+inline std::string MediaNotWritable(std::string_view path) {
+    return "시험 폴더에 파일을 쓸 수 없습니다.\n" + std::string(path);
+}
+
+// The result panel when the study log did not reach the server.
+inline constexpr std::string_view kNoticeKept =
+    "시험 결과를 서버로 보내지 못했습니다.\n결과는 이 컴퓨터에 저장되었고, 다음에 시험 프로그램을 "
+    "실행할 때 자동으로 전송됩니다.\n화면을 클릭하면 종료합니다.";
+inline constexpr std::string_view kNoticeNotKept =
+    "시험 결과를 서버로 보내지 못했고, 이 컴퓨터에 저장하지도 못했습니다.\n선생님께 알려 "
+    "주세요.\n화면을 클릭하면 종료합니다.";
+
+// The close spot of the question screen.
+inline constexpr std::string_view kAskToClose = "현재 영문법 테스트를 종료하시겠습니까?";
+
+// Why a study log request failed, for the run log (">>>ERR=" + reason).
+inline constexpr std::string_view kBadAddress = "잘못된 주소: ";  // + the address's fault
+inline constexpr std::string_view kTimedOut = "시간 초과";
+
+}  // namespace zunta::testclient::messages
