@@ -26,4 +26,23 @@ inline std::filesystem::path MakeTempFolder(std::string_view tag) {
     }
 }
 
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+  public:
+    explicit TempFolder(std::string_view tag = "test") : path_(MakeTempFolder(tag)) {}
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The folder as the launcher writes folders: with a separator at the end.
+    std::string dir() const { return (path_ / "").string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
 }  // namespace zunta::testsupport

@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include "../launcher/launcher_test_support.h"
-#include "devserver_fixture.h"
 #include "testclient/app/main_window.h"
 #include "testclient/app/message_box.h"
 #include "testclient/core/outbox.h"
+#include "tests/gui/hardening/devserver_fixture.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/read_bytes.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 #include "tests/unit/hardening/small_disk.h"
 #include "zunta/text.h"
 
@@ -18,7 +20,7 @@ namespace zunta::testclient {
 namespace {
 
 namespace fs = std::filesystem;
-using zunta::testing::ReadBytes;
+using testsupport::ReadBytes;
 
 TEST(ClientDiskFault, MediaFullBeforeTheReport) {
     struct Case {
@@ -27,7 +29,7 @@ TEST(ClientDiskFault, MediaFullBeforeTheReport) {
     };
     for (const Case c : {Case{"server answers", true}, Case{"server down", false}}) {
         SCOPED_TRACE(c.name);
-        zunta::testing::TempFolder temp;
+        testsupport::TempFolder temp;
         zunta::testing::DevServerHarness server;
         ASSERT_TRUE(server.started()) << server.error();
         const fs::path appDir = temp.path() / "app";

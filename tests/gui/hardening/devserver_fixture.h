@@ -9,8 +9,8 @@
 #include <string>
 
 #include "devserver/server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/unit/devserver/raw_http.h"
-#include "tests/unit/launcher/temp_folder.h"
 #include "zunta/platform/files.h"
 
 namespace zunta::testing {
@@ -39,11 +39,18 @@ class DevServerHarness {
     const std::string& error() const { return error_; }
     std::string baseUrl() const { return server_->baseUrl(); }
 
-    // Arms a fault ("path=...&mode=..."); false with the server's reason in `why`.
-    bool Arm(const std::string& control, std::string& why) {
-        const auto reply = devserver::testing::RawPost(server_->port(), "/_control/fault", control);
-        why = reply.body;
-        return reply.status == 200;
+    // Arms a fault ("mode=...") for requests to `path`; none when `control` is empty. A failure
+    // carries the server's reason.
+    ::testing::AssertionResult Arm(const std::string& path, const std::string& control) {
+        if (control.empty()) {
+            return ::testing::AssertionSuccess();
+        }
+        const auto reply = devserver::testing::RawPost(server_->port(), "/_control/fault",
+                                                       "path=" + path + "&" + control);
+        if (reply.status == 200) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << reply.body;
     }
 
     bool ResetFaults() {
@@ -62,7 +69,7 @@ class DevServerHarness {
     }
 
   private:
-    TempFolder root_;
+    testsupport::TempFolder root_;
     std::unique_ptr<devserver::DevServer> server_;
     bool started_ = false;
     std::string error_;

@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "../launcher/launcher_test_support.h"
-#include "devserver_fixture.h"
-#include "launcher/app/launcher_session.h"
-#include "launcher/app/launcher_window.h"
-#include "launcher/core/startup.h"
 #include "testclient/app/main_window.h"
 #include "testclient/app/message_box.h"
 #include "testclient/core/outbox.h"
+#include "tests/gui/hardening/devserver_fixture.h"
+#include "tests/gui/launcher/session_fixture.h"
+#include "tests/support/read_bytes.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/text.h"
 
@@ -21,7 +21,7 @@ namespace zunta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
+using testsupport::ReadBytes;
 
 constexpr int kTimeoutMs = 1000;
 const std::string kList = "&zurun:UID=u1&CHK=c&IDKEY=7&SNO=1";
@@ -68,36 +68,25 @@ const FaultRow kFetchRows[] = {
 
 class LauncherFaultTest : public ::testing::TestWithParam<FaultRow> {
   protected:
-    testing::TempFolder temp_;
+    testsupport::TempFolder temp_;
     testing::DevServerHarness server_;
 };
 
 TEST_P(LauncherFaultTest, ShowsThePanelOrStartsTheTestClient) {
     const FaultRow& row = GetParam();
     ASSERT_TRUE(server_.started()) << server_.error();
-    std::string why;
-    if (!row.control.empty()) {
-        ASSERT_TRUE(server_.Arm("path=/admin/api_getdata.php&" + row.control, why)) << why;
-    }
+    ASSERT_TRUE(server_.Arm("/admin/api_getdata.php", row.control));
     const std::string myDocs = (temp_.path() / "docs" / "").string();
     const std::string local = (temp_.path() / "local" / "").string();
     const std::string install = launcher::InstallFolder(myDocs);
-    const fs::path standIn = testing::InstallStandIn(install);
+    const fs::path standIn = launcher::InstallStandIn(install);
     fs::create_directories(fs::path(install) / "media");
     ASSERT_TRUE(
         platform::WriteFileReplacing(fs::path(install) / "media" / "MyDataStudy.txt", "earlier"));
 
-    launcher::LaunchSettings settings;
-    settings.baseAddress = server_.baseUrl();
-    settings.launchList = kList;
-    settings.myDocumentsDir = myDocs;
-    settings.localAppDataDir = local;
-    settings.ownProgramPath = "/opt/zunta/ZUNTA_Run";
-    settings.fadeMs = 10;
-    settings.timerMs = 10;
-    settings.endDelayMs = 10;
+    launcher::LaunchSettings settings =
+        launcher::TestLaunchSettings(server_.baseUrl(), kList, myDocs, local);
     settings.timeoutMs = kTimeoutMs;
-    settings.handOffPollMs = 50;
     launcher::LauncherWindow window{QImage()};
     launcher::LauncherSession session(settings, window, nullptr);
     QSignalSpy finished(&session, &launcher::LauncherSession::finished);
@@ -108,7 +97,7 @@ TEST_P(LauncherFaultTest, ShowsThePanelOrStartsTheTestClient) {
     const std::string stored = ReadBytes(fs::path(install) / "media" / "MyDataStudy.txt");
     if (row.panelText.isEmpty()) {
         EXPECT_FALSE(panel->isVisible());
-        ZUNTA_WAIT_FOR(testing::ReadStandInRecord(standIn).present, 5000);
+        ZUNTA_WAIT_FOR(launcher::ReadStandInRecord(standIn).present, 5000);
         const bool empty = row.control == "mode=empty";
         EXPECT_EQ(stored, empty ? std::string() : testing::kDevPackage);
     } else {
@@ -116,7 +105,7 @@ TEST_P(LauncherFaultTest, ShowsThePanelOrStartsTheTestClient) {
         EXPECT_TRUE(text.contains(row.panelText)) << text.toStdString();
         EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("Btn_Retry"))->isVisible());
         EXPECT_EQ(stored, "earlier");  // nothing written
-        EXPECT_FALSE(testing::ReadStandInRecord(standIn).present);
+        EXPECT_FALSE(launcher::ReadStandInRecord(standIn).present);
     }
 }
 
@@ -176,7 +165,7 @@ class StudyLogFaultTest : public ::testing::TestWithParam<LogRow> {
         return testclient::Outbox(appDir_ / "media").Pending();
     }
 
-    testing::TempFolder temp_;
+    testsupport::TempFolder temp_;
     testing::DevServerHarness server_;
     fs::path appDir_ = temp_.path() / "app";
     fs::path cwd_ = temp_.path() / "cwd";
@@ -186,10 +175,7 @@ class StudyLogFaultTest : public ::testing::TestWithParam<LogRow> {
 TEST_P(StudyLogFaultTest, IsRecordedOrKeptForTheNextStart) {
     const LogRow& row = GetParam();
     ASSERT_TRUE(server_.started()) << server_.error();
-    std::string why;
-    if (!row.control.empty()) {
-        ASSERT_TRUE(server_.Arm("path=/admin/api_sendlog.php&" + row.control, why)) << why;
-    }
+    ASSERT_TRUE(server_.Arm("/admin/api_sendlog.php", row.control));
     RunToReport();
     const std::vector<std::string> log = SplitLines(ReadBytes(cwd_ / "Result.txt"));
     ASSERT_GE(log.size(), 2u);
@@ -212,8 +198,7 @@ TEST_P(StudyLogFaultTest, IsRecordedOrKeptForTheNextStart) {
     ASSERT_TRUE(server_.ResetFaults());
     window_.reset();
     RunToReport();
-    QTRY_VERIFY_WITH_TIMEOUT(Pending().empty(), 10000);
-    EXPECT_TRUE(Pending().empty());
+    ZUNTA_WAIT_FOR(Pending().empty(), 10000);
     EXPECT_EQ(server_.RecordedLogs(), 1);  // the resent log and the new one are the same
 }
 

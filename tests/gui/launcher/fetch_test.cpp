@@ -6,8 +6,9 @@
 
 #include "launcher/app/package_fetcher.h"
 #include "launcher/core/package_fetch.h"
-#include "launcher_test_support.h"
+#include "tests/gui/launcher/launcher_test_support.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/wait.h"
 
 namespace zunta::launcher {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 using testsupport::HttpTestServer;
 using testsupport::Reply;
 using Failure = FetchOutcome::Failure;
-
-const std::string kPath = "/admin/api_getdata.php";
 
 class FetchTest : public ::testing::Test {
   protected:
@@ -32,9 +31,12 @@ class FetchTest : public ::testing::Test {
             progress_.push_back({received, total});
         });
         fetcher.Start(address);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000); }();
-        EXPECT_TRUE(outcome.has_value());
+        AwaitOutcome(outcome);
         return outcome.value_or(FetchOutcome{Failure::CannotConnect, -1, {}});
+    }
+    // A fetch that never finishes fails the test (and then gives "cannot connect").
+    static void AwaitOutcome(const std::optional<FetchOutcome>& outcome) {
+        ZUNTA_WAIT_FOR(outcome.has_value(), 15000);
     }
     std::string Address(const std::string& list) {
         return PackageRequestAddress(server_.baseUrl(), list);
@@ -47,7 +49,7 @@ class FetchTest : public ::testing::Test {
 
 TEST_F(FetchTest, SendsTheExactRequestAndHoldsTheWholeReply) {
     const std::string body = "<SUBJECT>\xC1\xDF\xC7\xD0</SUBJECT>" + std::string(200000, 'x');
-    server_.setReply(kPath, Reply{200, body});
+    server_.setReply(kPackagePath, Reply{200, body});
     const FetchOutcome outcome = Fetch(Address("&ZURUN:UID=a1&CHK=77&IDKEY=1 0&SNO=\xB0\xA1"));
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.status, 200);
@@ -67,7 +69,7 @@ TEST_F(FetchTest, SendsTheExactRequestAndHoldsTheWholeReply) {
 TEST_F(FetchTest, AReplyWithoutLengthEndsWithTheClosedConnection) {
     Reply reply{200, "<QLIST>a</QLIST>"};
     reply.sendContentLength = false;
-    server_.setReply(kPath, reply);
+    server_.setReply(kPackagePath, reply);
     const FetchOutcome outcome = Fetch(Address("&IDKEY=1"));
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.body, "<QLIST>a</QLIST>");
@@ -99,14 +101,15 @@ TEST_F(FetchTest, FailuresAreToldApart) {
     };
     server_.setReply("/elsewhere", Reply{200, "must not be fetched"});
     for (const Case& c : cases) {
-        server_.setReply(kPath, c.reply);
+        server_.setReply(kPackagePath, c.reply);
         server_.clearRequests();
         const FetchOutcome outcome = Fetch(Address("&IDKEY=1"), 300);
         EXPECT_EQ(outcome.failure, c.failure) << c.what;
         EXPECT_EQ(outcome.status, c.status) << c.what;
         EXPECT_TRUE(outcome.body.isEmpty()) << c.what;
         for (const auto& request : server_.requests()) {
-            EXPECT_EQ(request.target.rfind(kPath, 0), 0u) << c.what << ": " << request.target;
+            EXPECT_EQ(request.target.rfind(kPackagePath, 0), 0u)
+                << c.what << ": " << request.target;
         }
     }
 }
@@ -121,13 +124,13 @@ TEST_F(FetchTest, UnreachableServerAndTooLargeReply) {
     EXPECT_EQ(Fetch("not an address").failure, Failure::CannotConnect);
 
     bodyLimit_ = 1000;
-    server_.setReply(kPath, Reply{200, std::string(1001, 'x')});
+    server_.setReply(kPackagePath, Reply{200, std::string(1001, 'x')});
     EXPECT_EQ(Fetch(Address("&IDKEY=1")).failure, Failure::TooLarge);
     Reply unsized{200, std::string(5000, 'x')};
     unsized.sendContentLength = false;
-    server_.setReply(kPath, unsized);
+    server_.setReply(kPackagePath, unsized);
     EXPECT_EQ(Fetch(Address("&IDKEY=1")).failure, Failure::TooLarge);
-    server_.setReply(kPath, Reply{200, std::string(1000, 'x')});
+    server_.setReply(kPackagePath, Reply{200, std::string(1000, 'x')});
     EXPECT_TRUE(Fetch(Address("&IDKEY=1")).ok());
 }
 

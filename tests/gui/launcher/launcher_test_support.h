@@ -1,31 +1,21 @@
-// Shared pieces of the launcher's widget and process tests.
+// Shared pieces of the launcher's widget and process tests: the package request's path, and
+// the stand-in test client that, put where the launcher starts ZUNTA_Test from, records how it
+// was started.
 #pragma once
 
-#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "../../unit/launcher/temp_folder.h"
-#include "zunta/platform/files.h"
+#include "tests/support/read_bytes.h"
 
-// Waits for `condition` while the event loop runs (QTRY_VERIFY's loop) and reports a
-// time-out to GoogleTest, which QTRY_VERIFY alone does not.
-#define ZUNTA_WAIT_FOR(condition, timeoutMs)                           \
-    do {                                                               \
-        [&] { QTRY_VERIFY_WITH_TIMEOUT((condition), (timeoutMs)); }(); \
-        ASSERT_TRUE(condition) << "timed out waiting for " #condition; \
-    } while (false)
-
-namespace zunta::testing {
+namespace zunta::launcher {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadBytes(const fs::path& path) {
-    return platform::ReadWholeFile(path, 64 << 20).bytes;
-}
+inline const std::string kPackagePath = "/admin/api_getdata.php";
 
 // What the stand-in test client recorded about its start.
 struct StandInRecord {
@@ -37,7 +27,7 @@ struct StandInRecord {
 
 inline StandInRecord ReadStandInRecord(const fs::path& program) {
     StandInRecord record;
-    const std::string bytes = ReadBytes(program.string() + ".record");
+    const std::string bytes = testsupport::ReadBytes(program.string() + ".record");
     const std::size_t first = bytes.find('\n');
     const std::size_t second = first == std::string::npos ? first : bytes.find('\n', first + 1);
     if (second == std::string::npos) {
@@ -73,4 +63,4 @@ inline fs::path InstallStandIn(const std::string& installFolder) {
     return program;
 }
 
-}  // namespace zunta::testing
+}  // namespace zunta::launcher

@@ -3,20 +3,19 @@
 #include <gtest/gtest.h>
 #include <QProcess>
 
-#include "launcher_test_support.h"
+#include "tests/gui/launcher/launcher_test_support.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/read_bytes.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace zunta::launcher {
 namespace {
 
 using testsupport::HttpTestServer;
+using testsupport::ReadBytes;
 using testsupport::Reply;
-using zunta::testing::AwaitStandInRecord;
-using zunta::testing::ReadBytes;
-using zunta::testing::ReadStandInRecord;
 namespace fs = std::filesystem;
-
-const std::string kPath = "/admin/api_getdata.php";
 
 class LauncherProcessTest : public ::testing::Test {
   protected:
@@ -26,7 +25,7 @@ class LauncherProcessTest : public ::testing::Test {
         fs::create_directories(work_);
         fs::create_directories(home_ / "run");
         fs::permissions(home_ / "run", fs::perms::owner_all);
-        standIn_ = zunta::testing::InstallStandIn((home_ / "Documents" / "ZUNTA" / "").string());
+        standIn_ = InstallStandIn((home_ / "Documents" / "ZUNTA" / "").string());
     }
 
     std::unique_ptr<QProcess> Launch(const QStringList& arguments) {
@@ -55,7 +54,7 @@ class LauncherProcessTest : public ::testing::Test {
     fs::path Media(const char* name) const { return home_ / "Documents/ZUNTA/media" / name; }
     fs::path HandOff() const { return home_ / ".local/share/ZUNTA_RUN/ZUNTA_RUN.DAT"; }
 
-    zunta::testing::TempFolder temp_;
+    testsupport::TempFolder temp_;
     HttpTestServer server_;
     fs::path home_, work_, standIn_;
 };
@@ -75,7 +74,7 @@ TEST_F(LauncherProcessTest, WithoutALinkItRegistersTheScheme) {
 }
 
 TEST_F(LauncherProcessTest, WithALinkItFetchesWritesStartsTheTestClientAndEnds) {
-    server_.setReply(kPath, Reply{200, "<SUBJECT> Title </SUBJECT><QLIST>a,b</QLIST>"});
+    server_.setReply(kPackagePath, Reply{200, "<SUBJECT> Title </SUBJECT><QLIST>a,b</QLIST>"});
     auto launcher = Launch({"zurun:UID=s1&CHK=c9&IDKEY=1203&SNO=77", "tail"});
     ASSERT_TRUE(EndsWithZero(*launcher));
     ASSERT_EQ(server_.requests().size(), 1u);
@@ -95,7 +94,7 @@ TEST_F(LauncherProcessTest, WithALinkItFetchesWritesStartsTheTestClientAndEnds) 
 TEST_F(LauncherProcessTest, KoreanLinkTextIsTakenAsCodePage949) {
     // The desktop hands the link over in UTF-8; the launcher's text is code page 949, as the
     // Windows shell would pass it: the request carries 949 bytes, the media files UTF-8.
-    server_.setReply(kPath, Reply{200, "<IDKEY>1203</IDKEY>"});
+    server_.setReply(kPackagePath, Reply{200, "<IDKEY>1203</IDKEY>"});
     auto launcher = Launch({QStringLiteral("zurun:UID=김철수&CHK=c9&IDKEY=1203&SNO=한")});
     ASSERT_TRUE(EndsWithZero(*launcher));
     ASSERT_EQ(server_.requests().size(), 1u);
@@ -107,7 +106,7 @@ TEST_F(LauncherProcessTest, KoreanLinkTextIsTakenAsCodePage949) {
 }
 
 TEST_F(LauncherProcessTest, ASecondStartHandsOverToAFailedLauncher) {
-    server_.setReply(kPath, Reply{500, ""});
+    server_.setReply(kPackagePath, Reply{500, ""});
     auto first = Launch({"zurun:UID=a&IDKEY=1&SNO=1"});
     ZUNTA_WAIT_FOR(server_.requests().size() == 1, 20000);
 
@@ -126,7 +125,7 @@ TEST_F(LauncherProcessTest, ASecondStartHandsOverToAFailedLauncher) {
     // The system frees the guard with the process: the next start runs on its own.
     first->kill();
     first->waitForFinished(10000);
-    server_.setReply(kPath, Reply{200, "<SUBJECT>S</SUBJECT>"});
+    server_.setReply(kPackagePath, Reply{200, "<SUBJECT>S</SUBJECT>"});
     auto third = Launch({"zurun:UID=c&IDKEY=33&SNO=3"});
     ASSERT_TRUE(EndsWithZero(*third));
     EXPECT_EQ(server_.requests().size(), 3u);
@@ -134,10 +133,10 @@ TEST_F(LauncherProcessTest, ASecondStartHandsOverToAFailedLauncher) {
 }
 
 TEST_F(LauncherProcessTest, ARerunStartRunsBesideAHeldGuard) {
-    server_.setReply(kPath, Reply{500, ""});
+    server_.setReply(kPackagePath, Reply{500, ""});
     auto first = Launch({"zurun:IDKEY=1"});
     ZUNTA_WAIT_FOR(server_.requests().size() == 1, 20000);
-    server_.setReply(kPath, Reply{200, "<SUBJECT>R</SUBJECT>"});
+    server_.setReply(kPackagePath, Reply{200, "<SUBJECT>R</SUBJECT>"});
     auto rerun = Launch({"zurun:rerun&IDKEY=5"});
     ASSERT_TRUE(EndsWithZero(*rerun));
     EXPECT_EQ(ReadBytes(Media("MyTitleStudy.txt")), "R");

@@ -12,12 +12,16 @@
 #include "launcher/app/launcher_window.h"
 #include "launcher/app/splash_picture.h"
 #include "launcher/core/splash_math.h"
-#include "launcher_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
+#include "tests/support/widgets.h"
 
 namespace zunta::launcher {
 namespace {
 
-using zunta::testing::TempFolder;
+using testsupport::Find;
+using testsupport::SaveArtifact;
+using testsupport::TempFolder;
 namespace fs = std::filesystem;
 
 QString QPath(const fs::path& path) {
@@ -26,13 +30,6 @@ QString QPath(const fs::path& path) {
 
 std::uint32_t RawPixel(const QImage& image, int x, int y) {
     return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
-}
-
-template <typename T>
-T* Find(QWidget& window, const char* name) {
-    T* child = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
 }
 
 TEST(LoadSplashPicture, StretchesAlphaAndPremultipliesBelowTheThreshold) {
@@ -85,10 +82,6 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(LoadSplashPicture(QStringLiteral(ZUNTA_SPLASH_PICTURE), picture_));
         window_ = std::make_unique<LauncherWindow>(picture_);
-    }
-    void SaveArtifact(const QImage& image, const char* name) {
-        fs::create_directories(ZUNTA_ARTIFACT_DIR);
-        EXPECT_TRUE(image.save(QPath(fs::path(ZUNTA_ARTIFACT_DIR) / name), "PNG"));
     }
     // The window as it stands on the screen over a plain background.
     QImage OverBackground(QColor background) {

@@ -14,25 +14,18 @@
 #include "testclient/app/main_window.h"
 #include "testclient/app/message_box.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/read_bytes.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
+#include "tests/support/widgets.h"
 #include "zunta/platform/files.h"
 #include "zunta/text.h"
-
-#include "tests/support/temp_folder.h"
 
 namespace zunta::testclient {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadBytes(const fs::path& path) {
-    return platform::ReadWholeFile(path, 1u << 26).bytes;
-}
-
-// A screenshot of what the student sees, kept as a test artefact under the build folder.
-inline void SaveScreenshot(QWidget* window, const char* name) {
-    const fs::path dir(ZUNTA_ARTIFACT_DIR);
-    fs::create_directories(dir);
-    EXPECT_TRUE(window->grab().save(QString::fromStdString((dir / name).string())));
-}
+using testsupport::ReadBytes;
+using testsupport::SaveScreenshot;
 
 // A PNG of the given size with a few shapes, as a question picture.
 inline std::string PicturePng(int w, int h, QColor colour) {
@@ -55,9 +48,9 @@ inline std::string PicturePng(int w, int h, QColor colour) {
 class ClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = zunta::testsupport::MakeTempFolder("gui");
-        appDir_ = root_ / "app";
-        cwd_ = root_ / "cwd";
+        root_ = std::make_unique<testsupport::TempFolder>("gui");
+        appDir_ = root_->path() / "app";
+        cwd_ = root_->path() / "cwd";
         ASSERT_TRUE(platform::CreateFolders(appDir_ / "media"));
         ASSERT_TRUE(platform::CreateFolders(cwd_));
         server_ = std::make_unique<testsupport::HttpTestServer>();
@@ -68,8 +61,7 @@ class ClientTest : public ::testing::Test {
         window_.reset();
         server_.reset();
         MessageBox::ResetRecord();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        root_.reset();
     }
 
     // Stores a package (UTF-8, as the launcher does) with {SERVER} standing for the server.
@@ -78,14 +70,19 @@ class ClientTest : public ::testing::Test {
                                                  ReplaceAll(utf8, "{SERVER}", server_->baseUrl())));
     }
 
-    // A new client as the program makes it; false when the load failed.
-    bool StartClient(std::string serverBase, int timeoutMs = 30000) {
+    // A new client as the program makes it, not yet started.
+    void MakeClient(std::string serverBase, int timeoutMs = 30000) {
         MainWindowOptions options;
         options.appDir = appDir_;
         options.currentDir = cwd_;
         options.serverBase = std::move(serverBase);
         options.transferTimeoutMs = timeoutMs;
         window_ = std::make_unique<MainWindow>(options);
+    }
+
+    // A new client, started and shown; false when the load failed.
+    bool StartClient(std::string serverBase, int timeoutMs = 30000) {
+        MakeClient(std::move(serverBase), timeoutMs);
         if (!window_->Start()) {
             return false;
         }
@@ -95,12 +92,12 @@ class ClientTest : public ::testing::Test {
 
     template <class T>
     T* Find(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::Find<T>(*window_, name);
     }
 
-    fs::path root_, appDir_, cwd_;
+    // Made in SetUp: StudyLogTest starts each of its rows afresh with TearDown and SetUp.
+    std::unique_ptr<testsupport::TempFolder> root_;
+    fs::path appDir_, cwd_;
     std::unique_ptr<testsupport::HttpTestServer> server_;
     std::unique_ptr<MainWindow> window_;
 };

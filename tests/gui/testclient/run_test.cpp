@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <QTextBrowser>
 
-#include "client_fixture.h"
 #include "testclient/app/gr_test_form.h"
 #include "testclient/app/question_browser.h"
 #include "testclient/app/round_check_box.h"
 #include "testclient/core/outbox.h"
+#include "tests/gui/testclient/client_fixture.h"
 
 namespace zunta::testclient {
 namespace {
@@ -37,8 +37,8 @@ class WholeRunTest : public ClientTest {
         QTest::mouseRelease(w, Qt::LeftButton);
     }
     void WaitForQuestion(const QString& step) {
-        QTRY_COMPARE(Find<QLabel>("Lb_Step")->text(), step);
-        QTRY_VERIFY(Find<QWidget>("Form_GRTEST")->isVisible());
+        ZUNTA_WAIT_EQ(Find<QLabel>("Lb_Step")->text(), step, 5000);
+        ZUNTA_WAIT_FOR(Find<QWidget>("Form_GRTEST")->isVisible(), 5000);
     }
 };
 
@@ -54,14 +54,17 @@ TEST_F(WholeRunTest, FromPackageToStudyLogAndResultFile) {
     WaitForQuestion("1/5");
     auto* page = Find<QuestionBrowser>("WB_Img");
     const QUrl picture1(QString::fromStdString(base + "/pictures/q1.png"));
-    QTRY_VERIFY(page->document()->resource(QTextDocument::ImageResource, picture1).isValid());
-    QTRY_VERIFY(page->CentringMargin() > 0);
+    // The picture itself, not the empty stand-in the page holds until it arrives.
+    ZUNTA_WAIT_EQ(
+        page->document()->resource(QTextDocument::ImageResource, picture1).value<QImage>().size(),
+        QSize(420, 260), 5000);
+    ZUNTA_WAIT_FOR(page->CentringMargin() > 0, 5000);
     EXPECT_TRUE(Find<QWidget>("CB_1")->isVisible());
     EXPECT_FALSE(Find<QWidget>("Ed_1")->isVisible());
     EXPECT_EQ(Find<QWidget>("CB_3")->y(), 344);
     Click("CB_3");
     EXPECT_TRUE(Find<RoundCheckBox>("CB_3")->isChecked());
-    SaveScreenshot(window_.get(), "testclient_choice_question.png");
+    SaveScreenshot(*window_, "testclient_choice_question.png");
     Click("Img_Btn_Next");
 
     // 2: two written fields; the parts in the wrong order are wrong.
@@ -73,7 +76,7 @@ TEST_F(WholeRunTest, FromPackageToStudyLogAndResultFile) {
     QTest::keyClicks(Find<QLineEdit>("Ed_1"), "gone");
     TypeInto("Ed_2", QStringLiteral("went"));
     QTest::keyClick(Find<QLineEdit>("Ed_2"), Qt::Key_Return);  // swallowed: stays on 2
-    SaveScreenshot(window_.get(), "testclient_written_question.png");
+    SaveScreenshot(*window_, "testclient_written_question.png");
     EXPECT_EQ(Find<QLabel>("Lb_Step")->text(), QStringLiteral("2/5"));
     Click("Img_Btn_Next");
 
@@ -102,10 +105,10 @@ TEST_F(WholeRunTest, FromPackageToStudyLogAndResultFile) {
     QSignalSpy reported(window_.get(), &MainWindow::resultReported);
     Click("Img_Btn_Next");
 
-    QTRY_COMPARE(reported.count(), 1);
+    ZUNTA_WAIT_EQ(reported.count(), 1, 5000);
     EXPECT_TRUE(Find<QWidget>("Panel_RESULT")->isVisible());
     EXPECT_FALSE(Find<QWidget>("Lb_SendNotice")->isVisible());
-    SaveScreenshot(window_.get(), "testclient_result.png");
+    SaveScreenshot(*window_, "testclient_result.png");
 
     std::vector<testsupport::RecordedRequest> logs;
     for (const auto& r : server_->requests()) {
@@ -129,7 +132,7 @@ TEST_F(WholeRunTest, FromPackageToStudyLogAndResultFile) {
     QTest::mouseClick(Find<QWidget>("Img_OK"), Qt::RightButton, {}, QPoint(1000, 700));
     EXPECT_TRUE(window_->isVisible());
     QTest::mouseClick(Find<QWidget>("Img_OK"), Qt::LeftButton, {}, QPoint(100, 100));
-    QTRY_VERIFY(!window_->isVisible());
+    ZUNTA_WAIT_FOR(!window_->isVisible(), 5000);
 }
 
 }  // namespace

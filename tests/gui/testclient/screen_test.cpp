@@ -3,12 +3,25 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "client_fixture.h"
 #include "testclient/app/gr_test_form.h"
 #include "testclient/app/round_check_box.h"
+#include "tests/gui/testclient/client_fixture.h"
 
 namespace zunta::testclient {
 namespace {
+
+// Whether the widget shows nothing but white from column `left` on.
+bool WhiteFrom(QWidget& widget, int left) {
+    const QImage shot = widget.grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = left; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) != Qt::white) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 class ScreenTest : public ClientTest {
   protected:
@@ -29,8 +42,8 @@ class ScreenTest : public ClientTest {
         WaitFor(1);
     }
     void WaitFor(int qno) {
-        QTRY_COMPARE(Find<QLabel>("Lb_Step")->text(),
-                     QStringLiteral("%1/%2").arg(qno).arg(window_->Run().State().QCount));
+        ZUNTA_WAIT_EQ(Find<QLabel>("Lb_Step")->text(),
+                      QStringLiteral("%1/%2").arg(qno).arg(window_->Run().State().QCount), 5000);
     }
     void Next(int expectQno) {
         QTest::mouseClick(Find<QWidget>("Img_Btn_Next"), Qt::LeftButton);
@@ -169,7 +182,7 @@ TEST_F(ScreenTest, HeaderMovesTheWindowAndTheCrossShowsTheHand) {
     QTest::mousePress(bg, Qt::LeftButton, {}, QPoint(100, 20));
     QTest::mouseMove(bg, QPoint(150, 40));
     QTest::mouseRelease(bg, Qt::LeftButton, {}, QPoint(150, 40));
-    QTRY_COMPARE(window_->pos(), start + QPoint(50, 20));
+    ZUNTA_WAIT_EQ(window_->pos(), start + QPoint(50, 20), 5000);
 
     const QPoint moved = window_->pos();
     QTest::mousePress(bg, Qt::RightButton, {}, QPoint(100, 20));
@@ -214,15 +227,27 @@ TEST_F(ScreenTest, CloseZoneAsksAndCancelKeepsTheAnswers) {
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     QTest::mouseRelease(Background(), Qt::LeftButton, {}, QPoint(1170, -3));  // above the top
     EXPECT_EQ(MessageBox::AskedCount(), 2);
-    QTRY_VERIFY(!window_->isVisible());
+    ZUNTA_WAIT_FOR(!window_->isVisible(), 5000);
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_FALSE(fs::exists(cwd_ / "Result.txt"));
     EXPECT_FALSE(fs::exists(appDir_ / "Result.txt"));
 }
 
+// The clock counts from the first question, not from the window's making: it stands at 00:00
+// however long the window was there before, and its first step after the question is 00:01.
 TEST_F(ScreenTest, StudyClockStartsAtTheFirstQuestion) {
-    StartWith({"1|1|0"});
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>("Lb_StudyTimer")->text(), QStringLiteral("00:01"), 3000);
+    WritePackage("<QCOUNT>1</QCOUNT><QLIST>x</QLIST><Q1>1|1|0</Q1>");
+    MakeClient(server_->baseUrl());
+    auto* clock = Find<QLabel>("Lb_StudyTimer");
+    QTest::qWait(2500);  // two ticks: a clock started with the window would show 00:01
+    EXPECT_EQ(clock->text(), QStringLiteral("00:00"));
+
+    ASSERT_TRUE(window_->Start());
+    window_->show();
+    WaitFor(1);
+    EXPECT_EQ(clock->text(), QStringLiteral("00:00"));
+    ZUNTA_WAIT_FOR(clock->text() != QStringLiteral("00:00"), 3000);
+    EXPECT_EQ(clock->text(), QStringLiteral("00:01"));
 }
 
 TEST_F(ScreenTest, PictureThatCannotBeLoadedLeavesNoMark) {
@@ -231,20 +256,10 @@ TEST_F(ScreenTest, PictureThatCannotBeLoadedLeavesNoMark) {
         "<QCOUNT>1</QCOUNT><QLIST>x</QLIST><QDATA>1={SERVER}/missing.png</QDATA>"
         "<Q1>1|1|0</Q1>");
     ASSERT_TRUE(StartClient(server_->baseUrl()));
-    QTRY_COMPARE(server_->requests().size(), 1u);
+    ZUNTA_WAIT_EQ(server_->requests().size(), 1u, 5000);
     QWidget* page = Find<QWidget>("WB_Img");
     // Right of the question number the page stays white: no broken-picture mark.
-    QTRY_VERIFY([&] {
-        const QImage shot = page->grab().toImage();
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 150; x < shot.width(); ++x) {
-                if (shot.pixelColor(x, y) != Qt::white) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }());
+    ZUNTA_WAIT_FOR(WhiteFrom(*page, 150), 5000);
     EXPECT_EQ(MessageBox::AskedCount(), 0);
 }
 

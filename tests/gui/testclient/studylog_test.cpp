@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include "client_fixture.h"
 #include "testclient/core/outbox.h"
+#include "tests/gui/testclient/client_fixture.h"
 
 namespace zunta::testclient {
 namespace {
@@ -21,7 +21,7 @@ class StudyLogTest : public ClientTest {
         WritePackage(kPackage);
         ASSERT_TRUE(StartClient(base, timeoutMs));
         QSignalSpy reported(window_.get(), &MainWindow::resultReported);
-        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 10000);
+        ZUNTA_WAIT_EQ(reported.count(), 1, 10000);
     }
     std::vector<std::string> PendingTargets() {
         std::vector<std::string> targets;
@@ -80,7 +80,7 @@ TEST_F(StudyLogTest, ReceivedOnlyWithASuccessStatus) {
         EXPECT_EQ(Find<QLabel>("Lb_SendNotice")->isVisible(), !c.received);
         // The click still ends the program.
         QTest::mouseClick(Find<QWidget>("Img_OK"), Qt::LeftButton);
-        QTRY_VERIFY(!window_->isVisible());
+        ZUNTA_WAIT_FOR(!window_->isVisible(), 5000);
     }
 }
 
@@ -91,10 +91,10 @@ TEST_F(StudyLogTest, ServerDownKeepsTheRequestAndTheNextStartSendsIt) {
     EXPECT_EQ(PendingTargets(), std::vector<std::string>{kTarget});
     EXPECT_TRUE(Find<QLabel>("Lb_SendNotice")->isVisible());
     EXPECT_TRUE(Find<QLabel>("Lb_SendNotice")->text().contains(QStringLiteral("자동으로 전송")));
-    SaveScreenshot(window_.get(), "testclient_result_not_sent.png");
+    SaveScreenshot(*window_, "testclient_result_not_sent.png");
     EXPECT_EQ(ResultLines().back().rfind(">>>ERR=", 0), 0u);
     QTest::mouseClick(Find<QWidget>("Panel_RESULT"), Qt::LeftButton);
-    QTRY_VERIFY(!window_->isVisible());
+    ZUNTA_WAIT_FOR(!window_->isVisible(), 5000);
 
     // The next start, with the server back and failing once: the request stays kept.
     server_ = std::make_unique<testsupport::HttpTestServer>();
@@ -104,17 +104,18 @@ TEST_F(StudyLogTest, ServerDownKeepsTheRequestAndTheNextStartSendsIt) {
                                              ReplaceAll(kept, base, server_->baseUrl()) + "\r\n"));
     WritePackage("<QCOUNT>1</QCOUNT><QLIST>x</QLIST><Q1>1|1|0</Q1>");
     ASSERT_TRUE(StartClient(server_->baseUrl()));
-    QTRY_VERIFY(!server_->requests().empty());
+    ZUNTA_WAIT_FOR(!server_->requests().empty(), 5000);
     EXPECT_EQ(server_->requests()[0].requestLine, std::string("GET ") + kTarget + " HTTP/1.1");
-    QTRY_COMPARE(Find<QLabel>("Lb_Step")->text(), QStringLiteral("1/1"));  // the test goes on
+    ZUNTA_WAIT_EQ(Find<QLabel>("Lb_Step")->text(), QStringLiteral("1/1"),
+                  5000);  // the test goes on
     EXPECT_EQ(PendingTargets(), std::vector<std::string>{kTarget});
 
     // And once more, answered: the outbox is emptied.
     server_->setReply("/admin/api_sendlog.php", {200, "OK"});
     server_->clearRequests();
     ASSERT_TRUE(StartClient(server_->baseUrl()));
-    QTRY_VERIFY(!server_->requests().empty());
-    QTRY_VERIFY(PendingTargets().empty());
+    ZUNTA_WAIT_FOR(!server_->requests().empty(), 5000);
+    ZUNTA_WAIT_FOR(PendingTargets().empty(), 5000);
     EXPECT_FALSE(fs::exists(Outbox(appDir_ / "media").FilePath()));
 }
 
@@ -143,10 +144,10 @@ TEST_F(StudyLogTest, ClickDuringTheRequestEndsOnceItIsDone) {
     server_->setReply("/admin/api_sendlog.php", slow);
     WritePackage(kPackage);
     ASSERT_TRUE(StartClient(server_->baseUrl()));
-    QTRY_VERIFY(Find<QWidget>("Panel_RESULT")->isVisible());
+    ZUNTA_WAIT_FOR(Find<QWidget>("Panel_RESULT")->isVisible(), 5000);
     QTest::mouseClick(Find<QWidget>("Img_OK"), Qt::LeftButton);
     EXPECT_TRUE(window_->isVisible());  // the report is still running
-    QTRY_VERIFY(!window_->isVisible());
+    ZUNTA_WAIT_FOR(!window_->isVisible(), 5000);
     EXPECT_EQ(ResultLines().back(), ">>>RS=OK");
     EXPECT_TRUE(PendingTargets().empty());
 }

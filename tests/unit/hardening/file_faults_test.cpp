@@ -7,11 +7,12 @@
 #include <functional>
 
 #include "launcher/core/package_fetch.h"
-#include "small_disk.h"
 #include "testclient/core/outbox.h"
 #include "testclient/core/result_file.h"
 #include "testclient/core/test_run.h"
-#include "tests/unit/launcher/temp_folder.h"
+#include "tests/support/read_bytes.h"
+#include "tests/support/temp_folder.h"
+#include "tests/unit/hardening/small_disk.h"
 #include "zunta/platform/files.h"
 
 namespace zunta {
@@ -19,11 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::SmallDisk;
-using testing::TempFolder;
-
-std::string ReadBytes(const fs::path& path) {
-    return platform::ReadWholeFile(path, 1u << 26).bytes;
-}
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
 
 std::vector<std::string> LeftOverTemporaryFiles(const fs::path& dir) {
     std::vector<std::string> left;

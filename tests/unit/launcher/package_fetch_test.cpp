@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "zunta/platform/files.h"
 #include "zunta/platform/special_folders.h"
 
@@ -79,7 +79,7 @@ TEST(BuildMediaFiles, SmallReplies) {
 }
 
 TEST(WriteMediaFiles, AShorterSecondReplyLeavesNoRemains) {
-    const zunta::testing::TempFolder root;
+    const zunta::testsupport::TempFolder root;
     const std::string install = (root.path() / "Docs" / "ZUNTA" / "").string();
     const std::string longReply = "<SUBJECT>A long title</SUBJECT><QLIST>a,b\r\nc,d\r\ne</QLIST>";
     ASSERT_TRUE(WriteMediaFiles(install, BuildMediaFiles("B", longReply, "&UID=1")));

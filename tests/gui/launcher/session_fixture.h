@@ -1,0 +1,85 @@
+// A launcher session inside the test process, as the start-up makes it: the splash offscreen
+// (no picture: the launcher must work without one), short pauses, a real HTTP server on
+// 127.0.0.1, the folders below a temporary folder, the single-instance guard held and the
+// stand-in test client installed.
+#pragma once
+
+#include <QSignalSpy>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "launcher/app/launcher_session.h"
+#include "launcher/app/launcher_window.h"
+#include "launcher/core/startup.h"
+#include "tests/gui/launcher/launcher_test_support.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/widgets.h"
+#include "zunta/platform/instance_guard.h"
+
+namespace zunta::launcher {
+
+inline const std::string kOwnPath = "/opt/zunta/ZUNTA_Run";
+
+// Settings of a session in a test: its pauses short, the fetch's time-out 2 s.
+inline LaunchSettings TestLaunchSettings(std::string base, std::string list, std::string myDocs,
+                                         std::string local) {
+    LaunchSettings settings;
+    settings.baseAddress = std::move(base);
+    settings.launchList = std::move(list);
+    settings.myDocumentsDir = std::move(myDocs);
+    settings.localAppDataDir = std::move(local);
+    settings.ownProgramPath = kOwnPath;
+    settings.fadeMs = 30;
+    settings.timerMs = 50;
+    settings.endDelayMs = 50;
+    settings.timeoutMs = 2000;
+    settings.handOffPollMs = 50;
+    return settings;
+}
+
+class LauncherSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        standIn_ = InstallStandIn(install_);
+        guard_ = platform::InstanceGuard::Acquire(kGuardName, RunDataFolder(local_));
+        ASSERT_EQ(guard_->outcome(), platform::InstanceGuard::Outcome::Acquired);
+    }
+
+    // A new session (and window) for `list` against `base`, by default the test's server.
+    void Start(const std::string& list, std::string base = {}) {
+        session_.reset();
+        window_.reset();
+        window_ = std::make_unique<LauncherWindow>(QImage());
+        session_ = std::make_unique<LauncherSession>(
+            TestLaunchSettings(base.empty() ? server_.baseUrl() : base, list, myDocs_, local_),
+            *window_, guard_.get());
+        finished_ = std::make_unique<QSignalSpy>(session_.get(), &LauncherSession::finished);
+        session_->Begin();
+    }
+
+    template <class T>
+    T* Find(const char* name) const {
+        return testsupport::Find<T>(*window_, name);
+    }
+    std::filesystem::path Media(const char* name) const {
+        return std::filesystem::path(install_) / "media" / name;
+    }
+    std::string Target(std::size_t i) const { return server_.requests().at(i).target; }
+
+    testsupport::TempFolder temp_;  // outlives a disk mounted inside it
+    testsupport::HttpTestServer server_;
+    const std::string myDocs_ = (temp_.path() / "My Documents" / "").string();
+    const std::string local_ = (temp_.path() / "local" / "").string();
+    const std::string install_ = InstallFolder(myDocs_);
+    std::filesystem::path standIn_;
+    std::unique_ptr<platform::InstanceGuard> guard_;
+    std::unique_ptr<LauncherWindow> window_;
+    std::unique_ptr<LauncherSession> session_;
+    std::unique_ptr<QSignalSpy> finished_;
+};
+
+}  // namespace zunta::launcher
