@@ -1,14 +1,8 @@
 #include "tests/support/http_test_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace zunta::testsupport {
@@ -19,20 +13,6 @@ std::string Lower(std::string_view s) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-bool SendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 const char* Reason(int status) {
@@ -70,24 +50,11 @@ std::string RecordedRequest::header(std::string_view name) const {
 
 HttpTestServer::HttpTestServer() {
     defaultReply_.status = 404;
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        throw std::runtime_error("test server: no socket");
-    }
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listenFd_, 16) != 0) {
-        ::close(listenFd_);
+    listening_ = TestSocket::Listen();
+    if (!listening_.valid()) {
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
     }
-    socklen_t len = sizeof addr;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    port_ = listening_.localPort();
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -129,16 +96,16 @@ void HttpTestServer::stop() {
     if (stopping_.exchange(true)) {
         return;
     }
-    ::shutdown(listenFd_, SHUT_RDWR);
+    listening_.Shutdown();
     if (acceptThread_.joinable()) {
         acceptThread_.join();
     }
-    ::close(listenFd_);
+    listening_.Close();
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(mutex_);
-        for (const int fd : openFds_) {
-            ::shutdown(fd, SHUT_RDWR);
+        for (const TestSocket* connection : openConnections_) {
+            connection->Shutdown();
         }
         workers.swap(workers_);
     }
@@ -149,17 +116,13 @@ void HttpTestServer::stop() {
 
 void HttpTestServer::acceptLoop() {
     while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) {
-            continue;
-        }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        auto connection = std::make_unique<TestSocket>(listening_.Accept(50));
+        if (!connection->valid()) {
             continue;
         }
         std::lock_guard lock(mutex_);
-        openFds_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        openConnections_.push_back(connection.get());
+        workers_.emplace_back([this, owned = std::move(connection)] { serve(*owned); });
     }
 }
 
@@ -170,22 +133,13 @@ Reply HttpTestServer::replyFor(const std::string& target) const {
     return it == replies_.end() ? defaultReply_ : it->second;
 }
 
-void HttpTestServer::serve(int fd) {
+void HttpTestServer::serve(TestSocket& connection) {
     std::string buffer;
-    char chunk[4096];
     // One request per connection is enough for the clients under test; the reply says
     // "Connection: close" so they open a new one for the next request.
     while (buffer.find("\r\n\r\n") == std::string::npos && !stopping_) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) {
-            continue;
-        }
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            break;
-        }
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        if (buffer.size() > (1u << 20)) {
+        const TestSocket::ReadResult read = connection.Read(buffer, 50);
+        if (read == TestSocket::ReadResult::Closed || buffer.size() > (1u << 20)) {
             break;
         }
     }
@@ -234,22 +188,22 @@ void HttpTestServer::serve(int fd) {
             out += "\r\n";
             if (reply.stallAfterBytes >= 0) {
                 out += reply.body.substr(0, static_cast<std::size_t>(reply.stallAfterBytes));
-                SendAll(fd, out);
+                connection.WriteAll(out);
                 while (!stopping_) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             } else {
                 out += reply.body;
-                SendAll(fd, out);
+                connection.WriteAll(out);
             }
         }
     }
-    ::shutdown(fd, SHUT_WR);
+    connection.ShutdownWrite();
     {
         std::lock_guard lock(mutex_);
-        openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+        std::erase(openConnections_, &connection);
     }
-    ::close(fd);
+    connection.Close();
 }
 
 }  // namespace zunta::testsupport

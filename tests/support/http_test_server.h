@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_socket.h"
+
 namespace zunta::testsupport {
 
 struct RecordedRequest {
@@ -55,10 +57,10 @@ class HttpTestServer {
 
   private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(TestSocket& connection);
     Reply replyFor(const std::string& target) const;
 
-    int listenFd_ = -1;
+    TestSocket listening_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
@@ -68,7 +70,7 @@ class HttpTestServer {
     std::map<std::string, Reply> replies_;
     Reply defaultReply_;
     std::vector<RecordedRequest> requests_;
-    std::vector<int> openFds_;
+    std::vector<const TestSocket*> openConnections_;  // each owned by its worker
     std::vector<std::thread> workers_;
 };
 

@@ -2,31 +2,46 @@
 // byte for byte and sends what it was told, faults included.
 #include "tests/support/http_test_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "tests/support/test_socket.h"
 
 namespace zunta::testsupport {
 namespace {
 
-std::string Exchange(int port, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string reply;
-    char buf[1024];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
-        reply.append(buf, static_cast<std::size_t>(n));
+// What came on one connection, and whether the server closed it. Waits up to 10 s for the first
+// `expected` bytes, then stops after `quietMs` without a byte.
+struct Received {
+    std::string bytes;
+    bool closed = false;
+};
+
+Received Receive(const TestSocket& socket, std::size_t expected, int quietMs) {
+    Received received;
+    while (true) {
+        const int wait = received.bytes.size() < expected ? 10000 : quietMs;
+        switch (socket.Read(received.bytes, wait)) {
+            case TestSocket::ReadResult::Data:
+                break;
+            case TestSocket::ReadResult::Nothing:
+                return received;
+            case TestSocket::ReadResult::Closed:
+                received.closed = true;
+                return received;
+        }
     }
-    ::close(fd);
-    return reply;
+}
+
+std::string Exchange(int port, const std::string& request) {
+    const TestSocket socket = TestSocket::Connect(port);
+    EXPECT_TRUE(socket.valid());
+    EXPECT_TRUE(socket.WriteAll(request));
+    const Received received = Receive(socket, 0, 10000);
+    EXPECT_TRUE(received.closed);
+    return received.bytes;
 }
 
 TEST(HttpTestServer, RecordsRawRequestAndSendsReply) {
@@ -46,16 +61,64 @@ TEST(HttpTestServer, RecordsRawRequestAndSendsReply) {
     EXPECT_NE(reply.find("Content-Length: 6\r\n\r\nbody\xB0\xA1"), std::string::npos);
 }
 
+struct FaultCase {
+    const char* name;
+    std::optional<Reply> reply;  // none: the default reply
+    std::string sent;            // all the server sends
+    bool closes;                 // by itself; otherwise only when it stops
+    int notBeforeMs = 0;
+};
+
 TEST(HttpTestServer, FaultModes) {
-    HttpTestServer server;
-    server.setReply("/close", Reply{.closeWithoutReply = true});
-    server.setReply("/cut", Reply{.body = "0123456789", .sendContentLength = false});
-    EXPECT_EQ(Exchange(server.port(), "GET /close HTTP/1.1\r\n\r\n"), "");
-    const std::string cut = Exchange(server.port(), "GET /cut HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(cut.find("Content-Length"), std::string::npos);
-    EXPECT_EQ(cut.substr(cut.size() - 10), "0123456789");
-    EXPECT_EQ(Exchange(server.port(), "GET /none HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 404");
-    EXPECT_TRUE(server.waitForRequests(3, 1000));
+    const std::string ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    const FaultCase cases[] = {
+        {"closed without a reply", Reply{.closeWithoutReply = true}, "", true},
+        {"no Content-Length", Reply{.body = "0123456789", .sendContentLength = false},
+         ok + "\r\n0123456789", true},
+        {"no reply set", std::nullopt,
+         "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", true},
+        {"delayed", Reply{.body = "ok", .delayMs = 300}, ok + "Content-Length: 2\r\n\r\nok", true,
+         300},
+        {"stalled half way", Reply{.body = "0123456789", .stallAfterBytes = 4},
+         ok + "Content-Length: 10\r\n\r\n0123", false},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server;
+        if (c.reply) {
+            server.setReply("/x", *c.reply);
+        }
+        const TestSocket client = TestSocket::Connect(server.port());
+        ASSERT_TRUE(client.valid());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(client.WriteAll("GET /x HTTP/1.1\r\nHost: h\r\n\r\n"));
+        const Received received = Receive(client, c.sent.size(), c.closes ? 10000 : 300);
+        EXPECT_EQ(received.bytes, c.sent);
+        EXPECT_EQ(received.closed, c.closes);
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count(),
+                  c.notBeforeMs);
+        // Recorded whatever the reply, and only once.
+        EXPECT_TRUE(server.waitForRequests(1, 1000));
+        EXPECT_FALSE(server.waitForRequests(2, 50));
+
+        server.stop();  // ends a stalled reply
+        std::string after;
+        EXPECT_EQ(client.Read(after, 10000), TestSocket::ReadResult::Closed);
+        EXPECT_EQ(after, "");
+    }
+}
+
+// Tests take the address of a server that has gone for a server nobody answers at.
+TEST(HttpTestServer, RefusesConnectionsOnceGone) {
+    int port = 0;
+    {
+        HttpTestServer gone;
+        port = gone.port();
+        EXPECT_TRUE(TestSocket::Connect(port).valid());
+    }
+    EXPECT_FALSE(TestSocket::Connect(port).valid());
 }
 
 }  // namespace
