@@ -1,6 +1,6 @@
 // The Win32 services of the launcher, run under Wine: the registry writes read back with
 // their types and sizes, the named mutex seen from a second process, the special folders and
-// CreateProcessA with a quoted program path.
+// CreateProcessA with a quoted program path, and the Korean ANSI code page they all assume.
 #include <shlobj.h>
 #include <windows.h>
 
@@ -22,6 +22,22 @@ namespace zunta::launcher {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The A functions (registry, paths, CreateProcessA) take the system's ANSI text, which the
+// programs assume to be Korean: code page 949, as on a Korean Windows (under Wine the locale
+// decides it).
+TEST(Win32CodePage, AnsiTextIs949AndUnixTextArrivesWhole) {
+    EXPECT_EQ(GetACP(), 949u);
+    char ansi[8] = {};
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, L"\uAC00\uB620", -1, ansi, sizeof ansi, nullptr, nullptr);
+    EXPECT_EQ(std::string(ansi, size > 0 ? size - 1 : 0), "\xB0\xA1\x8C\x63");  // 가 and 똠
+    // The Unix side (environment, arguments, file names) reaches Wine in the locale's
+    // character set: a Korean locale that was never generated reads as ASCII and garbles it.
+    wchar_t unixText[16] = {};
+    GetEnvironmentVariableW(L"ZUNTA_HANGUL_PROBE", unixText, 16);
+    EXPECT_STREQ(unixText, L"\uBD80\uC0B0");  // 부산, set by the test's environment
+}
 
 struct Value {
     bool present = false;
