@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/read_bytes.h"
+#include "zunta/platform/process.h"
 
 namespace zunta::launcher {
 
@@ -58,7 +59,7 @@ inline StandInRecord AwaitStandInRecord(const fs::path& program, int timeoutMs =
 // Puts the stand-in test client where the launcher starts ZUNTA_Test from.
 inline fs::path InstallStandIn(const std::string& installFolder) {
     fs::create_directories(installFolder);
-    const fs::path program = fs::path(installFolder) / "ZUNTA_Test";
+    const fs::path program = fs::path(installFolder) / platform::ExecutableFileName("ZUNTA_Test");
     fs::copy_file(ZUNTA_TEST_CLIENT_STANDIN, program, fs::copy_options::overwrite_existing);
     return program;
 }

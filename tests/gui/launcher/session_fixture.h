@@ -48,6 +48,14 @@ class LauncherSessionTest : public ::testing::Test {
         guard_ = platform::InstanceGuard::Acquire(kGuardName, RunDataFolder(local_));
         ASSERT_EQ(guard_->outcome(), platform::InstanceGuard::Outcome::Acquired);
     }
+    // The guard is named for the whole system where it is a named mutex: the next test takes
+    // it again.
+    void TearDown() override {
+        session_.reset();
+        if (guard_) {
+            guard_->Release();
+        }
+    }
 
     // A new session (and window) for `list` against `base`, by default the test's server.
     void Start(const std::string& list, std::string base = {}) {

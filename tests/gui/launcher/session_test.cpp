@@ -101,8 +101,10 @@ TEST_F(SessionTest, CloseEndsTheLauncherAndFreesTheGuard) {
               platform::InstanceGuard::Outcome::AlreadyRunning);
     QTest::mouseClick(Find<QPushButton>("Btn_Close"), Qt::LeftButton);
     ZUNTA_WAIT_FOR(finished_->count() == 1, 5000);
-    EXPECT_EQ(platform::InstanceGuard::Acquire(kGuardName, RunDataFolder(local_))->outcome(),
-              platform::InstanceGuard::Outcome::Acquired);
+    // Given up again at once: a named mutex stays held until its process ends otherwise.
+    const auto again = platform::InstanceGuard::Acquire(kGuardName, RunDataFolder(local_));
+    EXPECT_EQ(again->outcome(), platform::InstanceGuard::Outcome::Acquired);
+    again->Release();
     EXPECT_FALSE(fs::exists(Media("")));
 }
 
