@@ -10,10 +10,15 @@ answers in English and Korean (typed by the Windows helper, as an input method d
 records the study log; Result.txt lands in the folder the link was opened from. Screenshots of
 the splash, a choice and a written question and the result picture go to --artifacts.
 
+A second road takes the development server's picture test (1002: a PNG, a JPEG and a GIF) and
+reads the screen where each question's picture lies: every colour of the picture must cover as
+many pixels as it has in the picture, so a picture that the deployed Qt cannot read fails.
+
 Usage: python3 tests/e2e/wine_road.py --deploy DIR --linux-build DIR --type-helper EXE
                                       --artifacts DIR
 """
 import argparse
+import collections
 import os
 import pathlib
 import shutil
@@ -23,10 +28,12 @@ import sys
 import tempfile
 import time
 import unittest
-import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import zunta_road as z  # noqa: E402
+
+sys.path.insert(0, str(z.ROOT / "devserver" / "tools"))
+import make_sample_test as samples  # noqa: E402
 
 ARGS = None
 
@@ -40,28 +47,55 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-def screenshot(fbdir, target):
-    """The X server's screen (Xvfb -fbdir keeps it as an XWD file) as a PNG."""
-    data = (fbdir / "Xvfb_screen0").read_bytes()
-    fields = struct.unpack(">25I", data[:100])
-    header_size, width, height, bytes_per_line, ncolors = (fields[0], fields[4], fields[5],
-                                                           fields[12], fields[19])
-    offset = header_size + ncolors * 12
-    rows = []
-    for y in range(height):
-        row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4]
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-        rows.append(b"\0" + bytes(rgb))
+class Screen:
+    """The X server's screen at one moment (Xvfb -fbdir keeps it as an XWD file): rows of RGB
+    bytes."""
 
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    def __init__(self, fbdir):
+        data = (fbdir / "Xvfb_screen0").read_bytes()
+        fields = struct.unpack(">25I", data[:100])
+        header_size, self.width, self.height, bytes_per_line, ncolors = (
+            fields[0], fields[4], fields[5], fields[12], fields[19])
+        offset = header_size + ncolors * 12
+        self.rows = []
+        for y in range(self.height):
+            row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+            self.rows.append(bytes(rgb))
 
-    target.parent.mkdir(parents=True, exist_ok=True)
-    target.write_bytes(b"\x89PNG\r\n\x1a\n" +
-                       chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                       chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
+    def colours(self, left, top, width, height):
+        """How many pixels of each (r, g, b) the rectangle holds."""
+        counts = collections.Counter()
+        for row in self.rows[top:top + height]:
+            part = row[left * 3:(left + width) * 3]
+            counts.update(zip(part[0::3], part[1::3], part[2::3]))
+        return counts
+
+    def save_png(self, target):
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(samples.png_file(self.width, self.height, self.rows))
+
+
+# The question page inside the test window (the question screen's own layout).
+PAGE = (32, 54, 565, 714)
+
+
+def near(colour, wanted, tolerance=8):
+    """JPEG's colour conversion may move a channel by a step or two."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+def picture_shown(screen, page, palette, rows):
+    """Whether every colour of the picture covers as many pixels of the page as in the picture
+    (2 % either way: the page's own text may share a few pixels with the panel's grey)."""
+    counts = screen.colours(*page)
+    for index, colour in enumerate(palette):
+        wanted = sum(row.count(index) for row in rows)
+        seen = sum(n for c, n in counts.items() if near(c, colour))
+        if abs(seen - wanted) > wanted * 0.02:
+            return False
+    return True
 
 
 class WineRoad(z.Road):
@@ -135,7 +169,28 @@ class WineRoad(z.Road):
 
     def shot(self, name):
         time.sleep(0.3)  # the last paint reaches the screen
-        screenshot(self.fbdir, ARGS.artifacts / name)
+        Screen(self.fbdir).save_png(ARGS.artifacts / name)
+
+    def answer(self, window, answer):
+        """Ticks the choice boxes or types the written answers, one field after another."""
+        kind, values = answer
+        if kind == "choice":
+            for box in values:
+                window.click(*z.CHOICE_CENTRE[box - 1])
+        else:
+            for k, text in enumerate(values):
+                window.click(*z.FIELD_CENTRE[k])
+                self.type_text(text)
+
+    def register(self):
+        """The launcher run once without a link registers the scheme below the classes root."""
+        return self.wine(self.launcher)
+
+    def page_on_screen(self, window):
+        """The question page's rectangle on the screen: (left, top, width, height)."""
+        geometry = z.xdotool("getwindowgeometry", "--shell", window.wid)
+        place = dict(line.split("=", 1) for line in geometry.splitlines())
+        return int(place["X"]) + PAGE[0], int(place["Y"]) + PAGE[1], PAGE[2], PAGE[3]
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
@@ -152,7 +207,7 @@ class WineRoadTest(unittest.TestCase):
         road.start_server()
 
         # Without a link the launcher registers the scheme below the classes root and quits.
-        registration = road.wine(road.launcher)
+        registration = road.register()
         self.assertEqual(registration.returncode, 0)
         command = road.wine("reg", "query", r"HKCR\ZURUN\shell\open\command", "/ve")
         self.assertIn(f'"{windows_path(road.launcher)}" %1', command.stdout.decode(errors="replace"))
@@ -172,14 +227,7 @@ class WineRoadTest(unittest.TestCase):
         window.focus()
         for number, answer in enumerate(WINE_ANSWERS, start=1):
             time.sleep(1.0)  # the 100 ms question timer and the page, slower under Wine
-            kind, values = answer
-            if kind == "choice":
-                for box in values:
-                    window.click(*z.CHOICE_CENTRE[box - 1])
-            else:
-                for k, text in enumerate(values):
-                    window.click(*z.FIELD_CENTRE[k])
-                    road.type_text(text)
+            road.answer(window, answer)
             if number == 1:
                 road.shot("wine_choice_question.png")
             if number == 6:
@@ -201,6 +249,40 @@ class WineRoadTest(unittest.TestCase):
         result = z.wait_for("Result.txt", lambda: (road.work / "Result.txt").exists(), timeout=10)
         self.assertTrue(result)
         self.assertTrue((road.work / "Result.txt").read_bytes().startswith(b"Memo1"))
+
+    def test_pictures_in_every_built_in_format_are_drawn(self):
+        road = WineRoad().install()
+        self.addCleanup(road.close)
+        road.start_server()
+        self.assertEqual(road.register().returncode, 0)
+
+        road.open_link(z.link(idkey=samples.PICTURE_KEY))
+        window = z.Window.find(z.TEST_WINDOW, timeout=60)
+        self.assertIn("그림 문제", window.name())
+        page = road.page_on_screen(window)
+        window.focus()
+        # Question 3 answered wrong in its second blank.
+        answers = [("written", ["red"]), ("choice", [3]), ("written", ["green", "orange"])]
+        self.assertEqual(len(answers), len(samples.PICTURE_QUESTIONS))
+        for answer, (*_question, name, shapes) in zip(answers, samples.PICTURE_QUESTIONS):
+            palette, rows = samples.canvas(shapes)
+            # Once the picture shows, the page is there and its 100 ms question timer has run.
+            try:
+                z.wait_for(f"the picture {name} on the screen",
+                           lambda: picture_shown(Screen(road.fbdir), page, palette, rows),
+                           timeout=30, interval=0.2)
+            finally:  # on a failure: what the screen showed instead
+                road.shot(f"wine_picture_{name.replace('.', '_')}.png")
+            road.answer(window, answer)
+            window.click(*z.NEXT_ARROW)
+
+        records = z.wait_for("the study log on the server", lambda: road.results(), timeout=60)
+        self.assertEqual(len(records), 1)
+        record = records[0]
+        self.assertEqual((record["idkey"], record["testidkey"], record["uid"]),
+                         (samples.PICTURE_KEY, "5002", "student01"))
+        self.assertEqual((int(record["tcnt"]), int(record["scnt"]), record["odap"]), (3, 2, "OOX"))
+        self.assertEqual(record["wrongAnswers"], {"qa3": "green@@orange"})
 
 
 if __name__ == "__main__":
