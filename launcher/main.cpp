@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
     zunta::TraceEvent("launcher_start");
-    return zunta::launcher::RunLauncher(argc, argv);
+    const int code = zunta::launcher::RunLauncher(argc, argv);
+    zunta::TraceEvent("launcher_end");
+    return code;
 }

@@ -110,6 +110,7 @@ void LauncherSession::OnFetched(const FetchOutcome& outcome) {
     }
     QTimer::singleShot(settings_.endDelayMs, Qt::PreciseTimer, this, [this] {
         state_ = State::Ending;
+        TraceEvent("launcher_ends");
         emit finished();
     });
 }

@@ -223,6 +223,11 @@ class WineRoadTest(unittest.TestCase):
         print(f"wine road: link to question 1 painted in {time.monotonic() - started:.2f} s",
               file=sys.stderr)
         z.wait_for("the launcher to end", lambda: not splash.exists(), timeout=30)
+        # Where the time goes under Wine: each program's moments from the launcher's start.
+        moments = [line.split() for line in road.trace.path.read_text().splitlines()]
+        zero = int(moments[0][1])
+        print("wine road: " + ", ".join(f"{event} +{(int(ns) - zero) / 1e9:.2f} s"
+                                        for event, ns in moments), file=sys.stderr)
 
         window.focus()
         for number, answer in enumerate(WINE_ANSWERS, start=1):
