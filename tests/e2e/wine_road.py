@@ -34,17 +34,13 @@ import zunta_road as z  # noqa: E402
 
 sys.path.insert(0, str(z.ROOT / "devserver" / "tools"))
 import make_sample_test as samples  # noqa: E402
+from wine_prefix import WinePrefix, windows_path  # noqa: E402
 
 ARGS = None
 
 # The sample test answered with Korean where a student may type it: question 6 wrong in Hangul.
 WINE_ANSWERS = z.SAMPLE_ANSWERS[:5] + [("written", ["키큰", "tallest"])]
 WINE_WRONG = {"qa4": "2", "qa6": "키큰@@tallest"}
-
-
-def windows_path(path):
-    """A Unix path as Wine's programs see it (drive Z: is the Unix root)."""
-    return "Z:" + str(path).replace("/", "\\")
 
 
 class Screen:
@@ -105,32 +101,12 @@ class WineRoad(z.Road):
         super().__init__(ARGS.linux_build)
         self.fbdir = self.tmp / "fb"
         self.fbdir.mkdir()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-             "-fbdir", str(self.fbdir)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        display = self.xvfb.stdout.readline().decode().strip()
-        if not display:
-            raise z.RoadError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + display  # xdotool drives this server
-        self.prefix = self.tmp / "prefix"
-        self.prefix.mkdir()
-        self.env.update({
-            "DISPLAY": ":" + display,
-            "WINEPREFIX": str(self.prefix),
-            "WINEARCH": "win64",
-            "WINEDEBUG": "-all",
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
-            "LANG": "ko_KR.UTF-8",
-            "LC_ALL": "ko_KR.UTF-8",
-            "ZUNTA_TRACE_FILE": windows_path(self.trace.path),
-        })
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        subprocess.run(["wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
-                       check=True)
-        # Wine links My Documents to a folder of the Unix home: the installer's place.
-        users = [u for u in (self.prefix / "drive_c/users").iterdir() if u.name != "Public"]
-        self.documents = (users[0] / "Documents").resolve()
+        self.machine = WinePrefix("zunta-wine-road", screen_folder=self.fbdir)
+        os.environ["DISPLAY"] = self.machine.env["DISPLAY"]  # xdotool drives this server
+        self.env.update(self.machine.env)
+        self.env["ZUNTA_TRACE_FILE"] = windows_path(self.trace.path)
+        # My Documents: the installer's place for the test client.
+        self.documents = self.machine.documents
         self.install_folder = self.documents / "ZUNTA"
         self.media = self.install_folder / "media"
 
@@ -193,10 +169,7 @@ class WineRoad(z.Road):
         return int(place["X"]) + PAGE[0], int(place["Y"]) + PAGE[1], PAGE[2], PAGE[3]
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
-        self.xvfb.terminate()
-        self.xvfb.wait(10)
-        self.xvfb.stdout.close()
+        self.machine.close()
         super().close()
 
 
