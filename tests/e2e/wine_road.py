@@ -15,7 +15,7 @@ reads the screen where each question's picture lies: every colour of the picture
 many pixels as it has in the picture, so a picture that the deployed Qt cannot read fails.
 
 Usage: python3 tests/e2e/wine_road.py --deploy DIR --linux-build DIR --type-helper EXE
-                                      --artifacts DIR
+                                      --artifacts DIR [--installer ZUNTA_Setup-x.exe]
 """
 import argparse
 import collections
@@ -111,15 +111,31 @@ class WineRoad(z.Road):
         self.media = self.install_folder / "media"
 
     def install(self):
-        """What the installer does: the launcher in a program folder, the test client with its
-        runtime in My Documents\\ZUNTA."""
-        shutil.copytree(ARGS.deploy / "launcher", self.program_folder, dirs_exist_ok=True)
-        shutil.copytree(ARGS.deploy / "testclient", self.install_folder, dirs_exist_ok=True)
+        """The launcher in a program folder, the test client with its runtime in My
+        Documents\\ZUNTA: by the installer, run silently, when one is given, else by copying
+        the deploy folder as the installer lays it out."""
+        if ARGS.installer:
+            setup = self.machine.wine(windows_path(ARGS.installer.resolve()), "/S", timeout=300)
+            if setup.returncode != 0:
+                raise z.RoadError(f"the installer failed ({setup.returncode})")
+            self.program_folder = self.machine.drive_c / "Program Files" / "ZUNTA"
+        else:
+            shutil.copytree(ARGS.deploy / "launcher", self.program_folder, dirs_exist_ok=True)
+            shutil.copytree(ARGS.deploy / "testclient", self.install_folder, dirs_exist_ok=True)
+        if not (self.install_folder / "ZUNTA_Test.EXE").exists():
+            raise z.RoadError(f"no test client in {self.install_folder}")
         return self
 
     @property
     def launcher(self):
         return self.program_folder / "ZUNTA_Run.exe"
+
+    @property
+    def launcher_windows(self):
+        """The launcher's path as Windows names it (inside the prefix, on drive C:)."""
+        if ARGS.installer:
+            return r"C:\Program Files\ZUNTA\ZUNTA_Run.exe"
+        return windows_path(self.launcher)
 
     def wine(self, *arguments, timeout=120):
         return subprocess.run(["wine", *map(str, arguments)], env=self.env, cwd=self.work,
@@ -160,7 +176,7 @@ class WineRoad(z.Road):
 
     def register(self):
         """The launcher run once without a link registers the scheme below the classes root."""
-        return self.wine(self.launcher)
+        return self.wine(self.launcher_windows)
 
     def page_on_screen(self, window):
         """The question page's rectangle on the screen: (left, top, width, height)."""
@@ -183,7 +199,7 @@ class WineRoadTest(unittest.TestCase):
         registration = road.register()
         self.assertEqual(registration.returncode, 0)
         command = road.wine("reg", "query", r"HKCR\ZURUN\shell\open\command", "/ve")
-        self.assertIn(f'"{windows_path(road.launcher)}" %1', command.stdout.decode(errors="replace"))
+        self.assertIn(f'"{road.launcher_windows}" %1', command.stdout.decode(errors="replace"))
 
         started = time.monotonic()
         road.open_link(z.link())
@@ -269,6 +285,8 @@ if __name__ == "__main__":
     parser.add_argument("--linux-build", type=pathlib.Path, required=True)
     parser.add_argument("--type-helper", type=pathlib.Path, required=True)
     parser.add_argument("--artifacts", type=pathlib.Path, required=True)
+    parser.add_argument("--installer", type=pathlib.Path,
+                        help="install with this ZUNTA_Setup-<version>.exe instead of copying")
     ARGS, rest = parser.parse_known_args()
     ARGS.type_helper = windows_path(ARGS.type_helper.resolve())
     unittest.main(argv=[sys.argv[0], *rest])
