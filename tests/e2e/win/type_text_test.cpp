@@ -61,8 +61,18 @@ DWORD RunTypeText(const std::filesystem::path& file, std::string_view utf8) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    // Under Wine a process start now and then fails while Wine's own services are busy; it is
+    // tried again before the case counts as failed.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(500);
+        }
+        started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process) != 0;
+    }
+    if (!started) {
+        ADD_FAILURE() << "the helper did not start: error " << GetLastError();
         return 99;
     }
     PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, kStartMs,
