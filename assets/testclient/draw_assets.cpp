@@ -119,7 +119,8 @@ QImage ResultPicture() {
     p.setFont(Font(22, true));
     p.setPen(QColor(80, 82, 90));
     p.drawText(QRect(0, 505, 1200, 40), Qt::AlignCenter, "ZUNTA 영어 학습센터");
-    // Close-button graphic near the bottom right: a red cross with an English caption.
+    // Close-button graphic near the bottom right: a red cross with a Korean caption, like the rest
+    // of the picture.
     const QRectF button(1040, 700, 56, 56);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(214, 48, 49));
@@ -128,8 +129,8 @@ QImage ResultPicture() {
     p.drawLine(button.topLeft() + QPointF(17, 17), button.bottomRight() - QPointF(17, 17));
     p.drawLine(button.topRight() + QPointF(-17, 17), button.bottomLeft() + QPointF(17, -17));
     p.setPen(QColor(60, 62, 70));
-    p.setFont(Font(18, true, {"DejaVu Sans"}));
-    p.drawText(QRectF(1010, 760, 116, 30), Qt::AlignCenter, "CLOSE");
+    p.setFont(Font(18, true));
+    p.drawText(QRectF(1010, 760, 116, 30), Qt::AlignCenter, "닫기");
     return img;
 }
 

@@ -153,7 +153,11 @@ void GrTestForm::ShowQuestion(const QuestionView& view) {
 }
 
 void GrTestForm::SetSubject(const QString& subject) {
-    subject_->setText(subject);
+    // The label is sized to its text, but a long title would run under the question counter and
+    // the clock: it ends with an ellipsis before the counter's box instead.
+    constexpr int kGapBeforeCounter = 12;
+    const int room = step_->x() - kGapBeforeCounter - subject_->x();
+    subject_->setText(subject_->fontMetrics().elidedText(subject, Qt::ElideRight, room));
     subject_->adjustSize();
 }
 

@@ -92,7 +92,7 @@ bool MainWindow::Start() {
     ResendOutbox();
     const LoadResult loaded = run_.LoadStudyPackage();
     if (!loaded.ok()) {
-        MessageBox::Ask(this, QMessageBox::Critical, QStringLiteral("Information"),
+        MessageBox::Ask(this, QMessageBox::Critical, QString::fromUtf8(messages::kMessageCaption),
                         QString::fromStdString(loaded.message), QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }

@@ -45,6 +45,9 @@ inline constexpr std::string_view kNoticeNotKept =
     "시험 결과를 서버로 보내지 못했고, 이 컴퓨터에 저장하지도 못했습니다.\n선생님께 알려 "
     "주세요.\n화면을 클릭하면 종료합니다.";
 
+// The caption of the test client's own message boxes (the close question keeps the system's).
+inline constexpr std::string_view kMessageCaption = "영문법 테스트";
+
 // The close spot of the question screen.
 inline constexpr std::string_view kAskToClose = "현재 영문법 테스트를 종료하시겠습니까?";
 

@@ -26,8 +26,9 @@ bool WhiteFrom(QWidget& widget, int left) {
 class ScreenTest : public ClientTest {
   protected:
     // A package of the given entries (UTF-8), no pictures.
-    void StartWith(const std::vector<std::string>& entries) {
-        std::string package = "<SUBJECT>단원 평가</SUBJECT><QCOUNT>" +
+    void StartWith(const std::vector<std::string>& entries,
+                   const std::string& subject = "단원 평가") {
+        std::string package = "<SUBJECT>" + subject + "</SUBJECT><QCOUNT>" +
                               std::to_string(entries.size()) + "</QCOUNT><QLIST>";
         for (std::size_t i = 0; i < entries.size(); ++i) {
             package += "x\r\n";
@@ -250,6 +251,48 @@ TEST_F(ScreenTest, StudyClockStartsAtTheFirstQuestion) {
     EXPECT_EQ(clock->text(), QStringLiteral("00:01"));
 }
 
+TEST_F(ScreenTest, LongSubjectEndsBeforeTheCounter) {
+    const std::string subject =
+        "Unit 12 관계대명사와 관계부사, 분사구문, 가정법 과거와 과거완료, 간접의문문 총정리";
+    StartWith({"1|a|1"}, subject);
+    const QLabel* label = Find<QLabel>("Lb_Subject");
+    EXPECT_LT(label->geometry().right(), Find<QLabel>("Lb_Step")->x());
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(subject).startsWith(label->text().chopped(1)));
+    // The whole text fits in the label: nothing is cut off at its edge.
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    SaveScreenshot(*window_, "testclient_long_subject.png");
+}
+
+// The width of the dark caption text in `box` of the picture.
+int InkWidth(const QImage& picture, QRect box) {
+    int left = box.right() + 1;
+    int right = box.left() - 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (picture.pixelColor(x, y).lightness() < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right - left + 1;
+}
+
+TEST(ResultPicture, CloseCaptionIsKorean) {
+    const QImage picture(QStringLiteral(":/testclient/result.png"));
+    ASSERT_EQ(picture.size(), QSize(1200, 820));
+    const int ink = InkWidth(picture, QRect(1010, 760, 116, 30));
+    // The caption as drawn ("닫기"), measured in the face the picture was drawn with; the English
+    // "CLOSE" it replaced is twice as wide.
+    QFont font;
+    font.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")});
+    font.setPixelSize(18);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    EXPECT_NEAR(ink, metrics.tightBoundingRect(QStringLiteral("닫기")).width(), 3);
+}
+
 TEST_F(ScreenTest, PictureThatCannotBeLoadedLeavesNoMark) {
     server_->setReply("/missing.png", {404, "not here"});
     WritePackage(
@@ -270,6 +313,7 @@ TEST_F(ScreenTest, FailedLoadIsShownAndEndsTheProgram) {
     EXPECT_EQ(MessageBox::AskedCount(), 1);
     EXPECT_TRUE(MessageBox::LastText().contains(QStringLiteral("찾을 수 없습니다")))
         << MessageBox::LastText().toStdString();
+    EXPECT_EQ(MessageBox::LastCaption(), QStringLiteral("영문법 테스트"));
 
     WritePackage("<QCOUNT>3</QCOUNT><QLIST>a\r\nb</QLIST>");
     MessageBox::SetNextAnswer(QMessageBox::Ok);
