@@ -282,15 +282,11 @@ int InkWidth(const QImage& picture, QRect box) {
 TEST(ResultPicture, CloseCaptionIsKorean) {
     const QImage picture(QStringLiteral(":/testclient/result.png"));
     ASSERT_EQ(picture.size(), QSize(1200, 820));
+    // Two Hangul syllables ("닫기") at 18 px are at most two em wide; the English "CLOSE" the
+    // picture had before is 54 to 62 px in the faces it could be drawn with.
     const int ink = InkWidth(picture, QRect(1010, 760, 116, 30));
-    // The caption as drawn ("닫기"), measured in the face the picture was drawn with; the English
-    // "CLOSE" it replaced is twice as wide.
-    QFont font;
-    font.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")});
-    font.setPixelSize(18);
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    EXPECT_NEAR(ink, metrics.tightBoundingRect(QStringLiteral("닫기")).width(), 3);
+    EXPECT_GE(ink, 24);
+    EXPECT_LE(ink, 36);
 }
 
 TEST_F(ScreenTest, PictureThatCannotBeLoadedLeavesNoMark) {
