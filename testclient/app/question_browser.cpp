@@ -3,11 +3,52 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QTextFrame>
+#include <QTextObjectInterface>
 
 #include "zunta/qt/http_get.h"
 
 namespace zunta::testclient {
+namespace {
+
+// Pictures come from the server: http(s) addresses, through the size cap and the time-out (a
+// redirect to another scheme is refused by Qt Network), or a data: address short enough to sit
+// in the page. Nothing on the student's computer is read: not a file:, qrc: or relative
+// address (/dev/zero would be read without end), nor any other scheme.
+bool Loadable(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return true;
+    }
+    return scheme == QLatin1String("data") && url.toEncoded().size() <= kMaxDataPictureAddress;
+}
+
+// Draws the page's pictures from the document's resources alone, at their own size. Qt's own
+// handler, on a scaled screen, first looks for a "name@2x" file beside each picture: a look-up
+// on the student's disk, or on a network share for a file://server/ address, which can hang.
+class PictureHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+  public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override {
+        return Picture(doc, format).deviceIndependentSize();
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
+                    const QTextFormat& format) override {
+        painter->drawImage(rect, Picture(doc, format));
+    }
+
+  private:
+    static QImage Picture(QTextDocument* doc, const QTextFormat& format) {
+        const QUrl name(format.toImageFormat().name());
+        return doc->resource(QTextDocument::ImageResource, name).value<QImage>();
+    }
+};
+
+}  // namespace
 
 QuestionBrowser::QuestionBrowser(QNetworkAccessManager* network, QWidget* parent)
     : QTextBrowser(parent), network_(network) {
@@ -16,6 +57,8 @@ QuestionBrowser::QuestionBrowser(QNetworkAccessManager* network, QWidget* parent
     setFrameShape(QFrame::NoFrame);  // the page body has no border
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("QTextBrowser { background: white; }"));
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject,
+                                                  new PictureHandler(this));
 }
 
 void QuestionBrowser::ShowPage(const QString& html) {
@@ -27,20 +70,20 @@ void QuestionBrowser::ShowPage(const QString& html) {
 }
 
 QVariant QuestionBrowser::loadResource(int type, const QUrl& name) {
-    const QString scheme = name.scheme().toLower();
-    const bool remote = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-    if (remote && type == QTextDocument::ImageResource) {
+    if (type != QTextDocument::ImageResource) {
+        // The page has nothing else to load (a style sheet, say). Empty, never null: for a
+        // null answer the document reads the name as a local file itself.
+        return QString(QLatin1String(""));
+    }
+    if (Loadable(name)) {
         Fetch(name);
     }
-    const QVariant local = remote ? QVariant() : QTextBrowser::loadResource(type, name);
-    if (type == QTextDocument::ImageResource && !local.isValid()) {
-        // Not here (yet): an empty picture, so the view draws no broken-image mark. The one
-        // that arrives is added to the document and takes precedence.
-        QImage none(1, 1, QImage::Format_ARGB32);
-        none.fill(Qt::transparent);
-        return none;
-    }
-    return local;
+    // Not here (yet), or never: an empty picture, so the view draws no broken-image mark.
+    // The one that arrives is added to the document and takes precedence. Never null: Qt's
+    // image handler would then read the name as a local file.
+    QImage none(1, 1, QImage::Format_ARGB32);
+    none.fill(Qt::transparent);
+    return none;
 }
 
 void QuestionBrowser::Fetch(const QUrl& url) {
@@ -91,3 +134,5 @@ void QuestionBrowser::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace zunta::testclient
+
+#include "question_browser.moc"

@@ -1,5 +1,6 @@
-// The question page: an HTML view that fetches http(s) pictures itself and lays the page out
-// again when one arrives. It runs no script, follows no link and writes no file.
+// The question page: an HTML view that loads its pictures itself (from the server, or small
+// data: ones) and lays the page out again when one arrives. It runs no script, follows no link,
+// writes no file and reads none.
 #pragma once
 
 #include <QHash>
@@ -15,6 +16,10 @@ namespace zunta::testclient {
 inline constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
 // Redirects a picture request follows, as many as Qt's own default.
 inline constexpr int kPictureRedirects = 50;
+// A data: picture whose address is longer than this is not loaded. Such a picture travels in
+// the package, the page and the run log line of its question; 64 KB holds a small drawing
+// (about 48 KB of PNG), a larger picture belongs on the server.
+inline constexpr qsizetype kMaxDataPictureAddress = 64 * 1024;
 
 class QuestionBrowser : public QTextBrowser {
     Q_OBJECT
