@@ -2,11 +2,14 @@
 
 #include "launcher/app/launcher_window.h"
 #include "launcher/core/hand_off.h"
+#include "launcher/core/launch_params.h"
+#include "launcher/core/messages.h"
 #include "launcher/core/package_fetch.h"
 #include "launcher/core/startup.h"
 #include "zunta/platform/files.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
+#include "zunta/text.h"
 #include "zunta/trace.h"
 
 namespace zunta::launcher {
@@ -15,11 +18,16 @@ LauncherSession::LauncherSession(LaunchSettings settings, LauncherWindow& window
                                  platform::InstanceGuard* guard, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), window_(window), guard_(guard) {
     fetcher_.setTimeoutMs(settings_.timeoutMs);
+    fetcher_.setDeadlineMs(settings_.deadlineMs);
     // The pauses are fixed lengths: a coarse timer could add up to 5 % to each.
     timer1_.setTimerType(Qt::PreciseTimer);
     timer1_.setSingleShot(true);
     timer1_.setInterval(settings_.timerMs);
     handOffPoll_.setInterval(settings_.handOffPollMs);
+    closeOffer_.setSingleShot(true);
+    closeOffer_.setInterval(settings_.closeOfferMs);
+    connect(&closeOffer_, &QTimer::timeout, this,
+            [this] { window_.SetCloseOffered(state_ == State::Fetching); });
     connect(&timer1_, &QTimer::timeout, this, &LauncherSession::Timer1Timer);
     connect(&handOffPoll_, &QTimer::timeout, this, [this] {
         if (state_ == State::Failed && TakeOverHandOff()) {
@@ -67,14 +75,24 @@ void LauncherSession::FetchStudyPackage() {
         Fail(FetchOutcome{FetchOutcome::Failure::LinkTooLong, 0, {}});
         return;
     }
+    if (!LaunchListNamesTest(settings_.launchList)) {
+        // Fetching again cannot help: only a new link from the web page can.
+        Fail(QString::fromUtf8(messages::kLinkNamesNoTest), false);
+        return;
+    }
     window_.ShowDownloading();
+    closeOffer_.start();
     fetcher_.Start(PackageRequestAddress(settings_.baseAddress, settings_.launchList));
 }
 
 void LauncherSession::Fail(const FetchOutcome& outcome) {
+    Fail(FailureMessage(outcome), CanRetry(outcome));
+}
+
+void LauncherSession::Fail(const QString& message, bool canRetry) {
     state_ = State::Failed;
-    canRetry_ = CanRetry(outcome);
-    window_.ShowFailure(FailureMessage(outcome), CanRetry(outcome));
+    canRetry_ = canRetry;
+    window_.ShowFailure(message, canRetry);
     TraceEvent("launcher_failure_shown");
     if (TakeOverHandOff()) {
         FetchStudyPackage();
@@ -87,13 +105,21 @@ void LauncherSession::OnFetched(const FetchOutcome& outcome) {
     if (state_ != State::Fetching) {
         return;
     }
+    closeOffer_.stop();
+    window_.SetCloseOffered(false);
     if (!outcome.ok()) {
         // Nothing is written: the media files of an earlier run stay as they were.
         Fail(outcome);
         return;
     }
-    const std::string installFolder = InstallFolder(settings_.myDocumentsDir);
     const std::string body = outcome.body.toStdString();
+    if (Trim(body).empty()) {
+        // No test at all, most likely a server fault that passes: the test client would only
+        // refuse it, and the earlier run's files stay as they were.
+        Fail(QString::fromUtf8(messages::kEmptyReply), true);
+        return;
+    }
+    const std::string installFolder = InstallFolder(settings_.myDocumentsDir);
     if (!WriteMediaFiles(installFolder,
                          BuildMediaFiles(settings_.baseAddress, body, settings_.launchList))) {
         // A test client started now would read an earlier run's package, or none.
@@ -122,9 +148,11 @@ void LauncherSession::Retry() {
 }
 
 void LauncherSession::Close() {
-    if (state_ != State::Failed) {
+    if (state_ != State::Failed && state_ != State::Fetching) {
         return;
     }
+    fetcher_.Abort();
+    closeOffer_.stop();
     handOffPoll_.stop();
     state_ = State::Ending;
     if (guard_) {

@@ -1,6 +1,6 @@
 // Launch mode of the launcher: splash, the 500 ms timer, the fetch, the media files, the test
-// client's start and the end; on a failed download the failure panel, retry, close and the
-// take-over of a later start's parameters.
+// client's start and the end; "닫기" during a long fetch; on a failed download the failure
+// panel, retry, close and the take-over of a later start's parameters.
 #pragma once
 
 #include <QObject>
@@ -27,7 +27,12 @@ struct LaunchSettings {
     int timerMs = 500;                       // Timer1: from the end of the fade to the fetch
     int endDelayMs = 500;                    // from the test client's start to the end
     int timeoutMs = qt::kTransferTimeoutMs;  // the package request, without progress
-    int handOffPollMs = 500;                 // how often a failed launcher looks for a later start
+    int deadlineMs = PackageFetcher::kDefaultDeadlineMs;  // the package request, in all
+    // From the fetch's start to "닫기" on the splash. An ordinary start fetches in well under a
+    // second, so the splash looks as it always did; five seconds is long enough to be a wait
+    // and short of the ten after which a waiting user looks for a way out.
+    int closeOfferMs = 5000;
+    int handOffPollMs = 500;  // how often a failed launcher looks for a later start
 };
 
 class LauncherSession : public QObject {
@@ -55,9 +60,12 @@ class LauncherSession : public QObject {
     void OnFetched(const FetchOutcome& outcome);
     // Shows the failure panel and waits for retry, close or a later start.
     void Fail(const FetchOutcome& outcome);
+    void Fail(const QString& message, bool canRetry);
     // Takes a later start's parameters when there are any; true when it did.
     bool TakeOverHandOff();
     void Retry();
+    // Ends the launcher from the failure panel or during the fetch, which is dropped: nothing
+    // is written and nothing started.
     void Close();
 
     LaunchSettings settings_;
@@ -66,6 +74,7 @@ class LauncherSession : public QObject {
     PackageFetcher fetcher_;
     QTimer timer1_;
     QTimer handOffPoll_;
+    QTimer closeOffer_;
     State state_ = State::BeforeFetch;
     bool canRetry_ = true;  // of the failure shown
 };

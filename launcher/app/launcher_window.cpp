@@ -38,6 +38,16 @@ LauncherWindow::LauncherWindow(QImage picture, QWidget* parent)
     progress_->setGeometry(size.width() / 6, size.height() - 40, size.width() * 2 / 3, 6);
     progress_->hide();
 
+    // Above the bar, centred; hidden at the start so the splash looks as it always did.
+    closeWaiting_ = new QPushButton(QString::fromUtf8(messages::kClose), this);
+    closeWaiting_->setObjectName(QStringLiteral("Btn_CloseWaiting"));
+    const QSize closeSize = closeWaiting_->sizeHint().expandedTo(QSize(96, 0));
+    closeWaiting_->setGeometry((size.width() - closeSize.width()) / 2,
+                               progress_->y() - 12 - closeSize.height(), closeSize.width(),
+                               closeSize.height());
+    closeWaiting_->hide();
+    connect(closeWaiting_, &QPushButton::clicked, this, &LauncherWindow::closeClicked);
+
     failurePanel_ = new QFrame(this);
     failurePanel_->setObjectName(QStringLiteral("Panel_Failure"));
     failurePanel_->setAutoFillBackground(true);
@@ -96,6 +106,7 @@ void LauncherWindow::FadeStep() {
 
 void LauncherWindow::ShowDownloading() {
     failurePanel_->hide();
+    closeWaiting_->hide();
     progress_->setRange(0, 0);  // indeterminate until the reply's length is known
     progress_->show();
 }
@@ -110,8 +121,13 @@ void LauncherWindow::ShowProgress(qint64 received, qint64 total) {
     }
 }
 
+void LauncherWindow::SetCloseOffered(bool offered) {
+    closeWaiting_->setVisible(offered);
+}
+
 void LauncherWindow::ShowFailure(const QString& message, bool canRetry) {
     progress_->hide();
+    closeWaiting_->hide();
     failureText_->setText(message);
     retry_->setVisible(canRetry);
     failurePanel_->show();

@@ -1,6 +1,7 @@
 // The launcher's one window: the splash picture with per-pixel alpha in a frameless,
-// translucent, stay-on-top window, with the download's progress bar and the failure panel on
-// top of it. It shows what it is told and reports clicks; the start-up decides.
+// translucent, stay-on-top window, with the download's progress bar, the "닫기" of a long wait
+// and the failure panel on top of it. It shows what it is told and reports clicks; the start-up
+// decides.
 #pragma once
 
 #include <QImage>
@@ -30,6 +31,8 @@ class LauncherWindow : public QWidget {
 
     void ShowDownloading();
     void ShowProgress(qint64 received, qint64 total);
+    // "닫기" above the bar while a download takes long; ShowDownloading and ShowFailure hide it.
+    void SetCloseOffered(bool offered);
     // Without `canRetry` only "닫기" is offered.
     void ShowFailure(const QString& message, bool canRetry = true);
 
@@ -39,7 +42,7 @@ class LauncherWindow : public QWidget {
     void fadeStepped(int opacity);  // 0..255, as each step of the fade is applied
     void fadeFinished();
     void retryClicked();
-    void closeClicked();
+    void closeClicked();  // the failure panel's or the long wait's "닫기"
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +55,7 @@ class LauncherWindow : public QWidget {
 
     QImage picture_;
     QProgressBar* progress_;
+    QPushButton* closeWaiting_;
     QFrame* failurePanel_;
     QLabel* failureText_;
     QPushButton* retry_;

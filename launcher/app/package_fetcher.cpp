@@ -18,6 +18,8 @@ QString FailureMessage(const FetchOutcome& outcome) {
             return QString::fromUtf8(messages::kCannotConnect);
         case Failure::TimedOut:
             return QString::fromUtf8(messages::kTimedOut);
+        case Failure::TooSlow:
+            return QString::fromUtf8(messages::kTooSlow);
         case Failure::ErrorStatus:
             return QString::fromStdString(messages::ErrorStatus(outcome.status));
         case Failure::ConnectionBroken:
@@ -41,8 +43,12 @@ bool CanRetry(const FetchOutcome& outcome) {
 PackageFetcher::PackageFetcher(QObject* parent) : QObject(parent) {}
 
 PackageFetcher::~PackageFetcher() {
+    Abort();
+}
+
+void PackageFetcher::Abort() {
     if (reply_) {
-        reply_->disconnect(this);
+        reply_->disconnect(this);  // its end is not reported
         reply_->abort();
         delete reply_;
     }
@@ -61,6 +67,7 @@ void PackageFetcher::Start(const std::string& address) {
     get.userAgent = kUserAgent;
     get.accept = kAccept;
     get.timeoutMs = timeoutMs_;
+    get.deadlineMs = deadlineMs_;
     get.maxRedirects = 0;  // a 3xx is a failure like any status outside 200-299
     get.maxBodyBytes = bodyLimit_;
     reply_ = qt::StartGet(network_, url, get, this,
@@ -76,6 +83,8 @@ void PackageFetcher::OnFinished(const qt::GetResult& result) {
     const bool errorStatus = result.status && (outcome.status < 200 || outcome.status > 299);
     if (result.tooLarge) {
         outcome.failure = Failure::TooLarge;
+    } else if (result.pastDeadline) {
+        outcome.failure = Failure::TooSlow;
     } else if (result.timedOut) {
         outcome.failure = Failure::TimedOut;
     } else if (errorStatus) {

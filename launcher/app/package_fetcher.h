@@ -1,5 +1,5 @@
 // One GET of the study package with Qt Network: the exact request bytes, no redirects, an
-// inactivity time-out, a size limit, and the reply held whole.
+// inactivity time-out, an overall deadline, a size limit, and the reply held whole.
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +22,7 @@ struct FetchOutcome {
         None,
         CannotConnect,
         TimedOut,
+        TooSlow,  // bytes kept coming, too few to finish before the deadline
         ErrorStatus,
         ConnectionBroken,
         TooLarge,
@@ -47,17 +48,25 @@ class PackageFetcher : public QObject {
   public:
     // A study package is a few hundred kilobytes; far more is no package.
     static constexpr qint64 kDefaultBodyLimit = 32 * 1024 * 1024;
+    // A class of 30 starting together on a school line of 1 Mbit/s gets about 4 KB/s each, and
+    // a 300 KB package then takes about 75 s. Two minutes cover that with room for a slow
+    // connection set-up; a server still sending after that will not finish while a student waits.
+    static constexpr int kDefaultDeadlineMs = 120000;
 
     explicit PackageFetcher(QObject* parent = nullptr);
     ~PackageFetcher() override;
 
     // Connecting and every pause in the transfer are bounded by this.
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    // The whole request, however steadily bytes arrive, is bounded by this.
+    void setDeadlineMs(int ms) { deadlineMs_ = ms; }
     void setBodyLimit(qint64 bytes) { bodyLimit_ = bytes; }
 
     // Sends the GET for `address`, taken byte for byte as an encoded address.
     void Start(const std::string& address);
     bool running() const { return !reply_.isNull(); }
+    // Drops the request under way, if any; `finished` is not emitted for it.
+    void Abort();
 
   signals:
     // total is -1 while the reply's length is unknown.
@@ -70,6 +79,7 @@ class PackageFetcher : public QObject {
     QNetworkAccessManager network_;
     QPointer<QNetworkReply> reply_;
     int timeoutMs_ = qt::kTransferTimeoutMs;
+    int deadlineMs_ = kDefaultDeadlineMs;
     qint64 bodyLimit_ = kDefaultBodyLimit;
 };
 

@@ -55,6 +55,10 @@ std::string GetParamValue(std::string_view list, std::string_view name) {
     return NthToken(NthToken(rest, "&", 1), "=", 2);
 }
 
+bool LaunchListNamesTest(std::string_view list) {
+    return !Trim(GetParamValue(list, "IDKEY")).empty();
+}
+
 std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine) {
     std::vector<std::string> arguments;
     std::size_t i = 0;

@@ -20,6 +20,11 @@ std::string JoinArguments(const std::vector<std::string>& arguments, std::size_t
 // which is empty text for a list that begins with "&".
 std::string GetParamValue(std::string_view list, std::string_view name);
 
+// Whether the list names a test to fetch. The package request asks the server for a test by its
+// IDKEY, so a list whose IDKEY is missing, empty or blank (a bare "zurun:" link among them) asks
+// for none, and the server's "no such test" would reach the student as a test.
+bool LaunchListNamesTest(std::string_view list);
+
 // Splits a Windows command line: arguments are separated by runs of spaces or control
 // characters; quotes group a stretch and are dropped; a pair of quotes with nothing between
 // gives no argument of its own; there is no escape character.

@@ -173,9 +173,14 @@ void HttpTestServer::serve(TestSocket& connection) {
         }
         arrived_.notify_all();
 
-        for (int waited = 0; waited < reply.delayMs && !stopping_; waited += 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Waits `ms`, looking up every 10 ms; false when the server stops meanwhile.
+        const auto pause = [this](int ms) {
+            for (int waited = 0; waited < ms && !stopping_; waited += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return !stopping_;
+        };
+        pause(reply.delayMs);
         if (!reply.closeWithoutReply && !stopping_) {
             std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                               Reason(reply.status) + "\r\nConnection: close\r\n";
@@ -191,6 +196,11 @@ void HttpTestServer::serve(TestSocket& connection) {
                 connection.WriteAll(out);
                 while (!stopping_) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            } else if (reply.dripMs > 0) {
+                bool open = connection.WriteAll(out);
+                for (std::size_t i = 0; open && i < reply.body.size(); ++i) {
+                    open = pause(reply.dripMs) && connection.WriteAll(reply.body.substr(i, 1));
                 }
             } else {
                 out += reply.body;

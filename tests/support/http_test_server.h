@@ -1,6 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it records every request byte for byte and
 // answers with the reply set for the path, including the faults a real network shows (delay,
-// a connection closed without a reply, a body that stalls half way, no Content-Length).
+// a connection closed without a reply, a body that stalls half way or drips, no Content-Length).
 #pragma once
 
 #include <atomic>
@@ -34,6 +34,8 @@ struct Reply {
     bool closeWithoutReply = false;  // read the request, then close the connection
     int stallAfterBytes = -1;        // >= 0: send the head and this many body bytes, then hang
                                      // without closing until the server stops
+    int dripMs = 0;  // > 0: send the head, then the body one byte at a time, each after this
+                     // pause (a time-out between bytes never passes)
 };
 
 class HttpTestServer {

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <memory>
 
 namespace zunta::qt {
@@ -51,6 +52,16 @@ QNetworkReply* StartGet(QNetworkAccessManager& network, const QUrl& url, const G
         body += cap >= 0 ? chunk.left(qMax<qint64>(0, cap - body.size())) : chunk;
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, read);
+    if (get.deadlineMs > 0) {
+        // Owned by the reply, so it goes with it.
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, gathered] {
+            gathered->pastDeadline = true;
+            reply->abort();  // `done` runs before this returns
+        });
+        deadline->start(get.deadlineMs);
+    }
     QObject::connect(
         reply, &QNetworkReply::finished, context, [reply, gathered, read, done = std::move(done)] {
             read();  // bytes that arrived with the end of the reply
@@ -62,10 +73,10 @@ QNetworkReply* StartGet(QNetworkAccessManager& network, const QUrl& url, const G
             if (status.isValid()) {
                 result.status = status.toInt();
             }
-            // The transfer time-out cancels the reply; so does the cap, told apart.
-            result.timedOut =
-                !result.tooLarge && (result.error == QNetworkReply::OperationCanceledError ||
-                                     result.error == QNetworkReply::TimeoutError);
+            // The transfer time-out cancels the reply; so do the cap and the deadline, told apart.
+            result.timedOut = !result.tooLarge && !result.pastDeadline &&
+                              (result.error == QNetworkReply::OperationCanceledError ||
+                               result.error == QNetworkReply::TimeoutError);
             done(result);
         });
     return reply;

@@ -1,6 +1,6 @@
 // The shared GET against a real HTTP server on 127.0.0.1: the body's cap under both of its
-// rules and the redirect limit, which no program's own tests reach (their caps are megabytes,
-// their redirect limits 0 and 15).
+// rules, the redirect limit, which no program's own tests reach (their caps are megabytes,
+// their redirect limits 0 and 15), and the deadline told apart from the time-out.
 #include <gtest/gtest.h>
 #include <QNetworkAccessManager>
 
@@ -72,6 +72,42 @@ TEST_F(HttpGetTest, BodyPastTheCapAbortsOrKeepsItsFirstBytes) {
             EXPECT_EQ(result_->body.size(), kCap) << c.what;
             EXPECT_TRUE(result_->body.toStdString() == body.substr(0, kCap))
                 << c.what << ": not the body's first bytes";
+        }
+    }
+}
+
+TEST_F(HttpGetTest, TheDeadlineEndsADripThatTheTimeOutNeverCatches) {
+    struct Case {
+        const char* what;
+        Reply reply;
+        int deadlineMs;
+        bool pastDeadline;
+        bool timedOut;
+    };
+    // Every pause is 100 ms, well inside the 400 ms time-out.
+    const Case cases[] = {
+        {"drip past the deadline",
+         {.body = std::string(100, 'x'), .dripMs = 100},
+         1000,
+         true,
+         false},
+        {"drip within the deadline", {.body = "12345", .dripMs = 100}, 3000, false, false},
+        {"drip without a deadline", {.body = "12345", .dripMs = 100}, 0, false, false},
+        {"stall before the deadline", {.body = "12345", .stallAfterBytes = 2}, 3000, false, true},
+    };
+    for (const Case& c : cases) {
+        server_.setReply("/slow", c.reply);
+        GetRequest get;
+        get.timeoutMs = 400;
+        get.deadlineMs = c.deadlineMs;
+        Get("/slow", get);
+        ASSERT_TRUE(result_.has_value()) << c.what;
+        EXPECT_EQ(result_->pastDeadline, c.pastDeadline) << c.what;
+        EXPECT_EQ(result_->timedOut, c.timedOut) << c.what;
+        const bool whole = !c.pastDeadline && !c.timedOut;
+        EXPECT_EQ(result_->error == QNetworkReply::NoError, whole) << c.what;
+        if (whole) {
+            EXPECT_EQ(result_->body.toStdString(), c.reply.body) << c.what;
         }
     }
 }

@@ -23,6 +23,7 @@ class FetchTest : public ::testing::Test {
     FetchOutcome Fetch(const std::string& address, int timeoutMs = 30000) {
         PackageFetcher fetcher;
         fetcher.setTimeoutMs(timeoutMs);
+        fetcher.setDeadlineMs(deadlineMs_);
         fetcher.setBodyLimit(bodyLimit_);
         std::optional<FetchOutcome> outcome;
         QObject::connect(&fetcher, &PackageFetcher::finished,
@@ -44,6 +45,7 @@ class FetchTest : public ::testing::Test {
 
     HttpTestServer server_;
     qint64 bodyLimit_ = PackageFetcher::kDefaultBodyLimit;
+    int deadlineMs_ = PackageFetcher::kDefaultDeadlineMs;
     std::vector<std::pair<qint64, qint64>> progress_;
 };
 
@@ -88,6 +90,9 @@ TEST_F(FetchTest, FailuresAreToldApart) {
     late.delayMs = 3000;
     Reply closed;
     closed.closeWithoutReply = true;
+    // A byte every 100 ms never lets the 300 ms time-out pass.
+    Reply dripping{200, std::string(5000, 'x')};
+    dripping.dripMs = 100;
     const Case cases[] = {
         {"redirect is not followed",
          {302, "", {{"Location", "/elsewhere"}}},
@@ -97,9 +102,11 @@ TEST_F(FetchTest, FailuresAreToldApart) {
         {"not found", {404, ""}, Failure::ErrorStatus, 404},
         {"no reply before the time-out", late, Failure::TimedOut, 0},
         {"transfer stalls half way", stalled, Failure::TimedOut, 200},
+        {"bytes drip past the deadline", dripping, Failure::TooSlow, 200},
         {"connection closed without a reply", closed, Failure::CannotConnect, 0},
     };
     server_.setReply("/elsewhere", Reply{200, "must not be fetched"});
+    deadlineMs_ = 1500;
     for (const Case& c : cases) {
         server_.setReply(kPackagePath, c.reply);
         server_.clearRequests();
@@ -138,6 +145,8 @@ TEST(FailureMessage, SaysWhatWentWrongInKorean) {
     EXPECT_TRUE(FailureMessage({Failure::CannotConnect, 0, {}})
                     .contains(QStringLiteral("연결할 수 없습니다")));
     EXPECT_TRUE(FailureMessage({Failure::TimedOut, 0, {}}).contains(QStringLiteral("시간 초과")));
+    EXPECT_TRUE(
+        FailureMessage({Failure::TooSlow, 200, {}}).contains(QStringLiteral("너무 오래 걸립니다")));
     EXPECT_TRUE(
         FailureMessage({Failure::ErrorStatus, 503, {}}).contains(QStringLiteral("상태 503")));
     EXPECT_TRUE(FailureMessage({Failure::None, 200, {}}).isEmpty());

@@ -24,7 +24,8 @@ namespace zunta::launcher {
 
 inline const std::string kOwnPath = "/opt/zunta/ZUNTA_Run";
 
-// Settings of a session in a test: its pauses short, the fetch's time-out 2 s.
+// Settings of a session in a test: its pauses short, the fetch's time-out 2 s, its deadline 3 s,
+// "닫기" offered after 1 s of fetching.
 inline LaunchSettings TestLaunchSettings(std::string base, std::string list, std::string myDocs,
                                          std::string local) {
     LaunchSettings settings;
@@ -37,6 +38,8 @@ inline LaunchSettings TestLaunchSettings(std::string base, std::string list, std
     settings.timerMs = 50;
     settings.endDelayMs = 50;
     settings.timeoutMs = 2000;
+    settings.deadlineMs = 3000;
+    settings.closeOfferMs = 1000;
     settings.handOffPollMs = 50;
     return settings;
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "launcher/app/launcher_window.h"
@@ -165,6 +166,33 @@ TEST_F(WindowTest, ProgressBarFollowsTheReplyAndFailurePanelOffersRetryAndClose)
     EXPECT_EQ(retried.count(), 1);
     EXPECT_EQ(closed.count(), 1);
     SaveArtifact(OverBackground(QColor(30, 150, 80)), "launcher_splash_failure.png");
+}
+
+TEST_F(WindowTest, ALongDownloadOffersCloseAboveTheBar) {
+    window_->show();
+    window_->ShowDownloading();
+    auto* bar = Find<QProgressBar>(*window_, "ProgressBar_Download");
+    auto* close = Find<QPushButton>(*window_, "Btn_CloseWaiting");
+    EXPECT_FALSE(close->isVisible());
+    testsupport::SaveScreenshot(*window_, "launcher_splash_waiting.png");
+
+    window_->SetCloseOffered(true);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->text(), QStringLiteral("닫기"));
+    // On the picture, clear of the bar and centred over it.
+    EXPECT_TRUE(window_->rect().contains(close->geometry()));
+    EXPECT_LT(close->geometry().bottom(), bar->geometry().top());
+    EXPECT_LE(std::abs(close->geometry().center().x() - bar->geometry().center().x()), 1);
+    testsupport::SaveScreenshot(*window_, "launcher_splash_close_offered.png");
+    QSignalSpy closed(window_.get(), &LauncherWindow::closeClicked);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(closed.count(), 1);
+
+    window_->ShowFailure(QStringLiteral("서버에 연결할 수 없습니다."));
+    EXPECT_FALSE(close->isVisible());  // the panel has its own
+    window_->SetCloseOffered(true);
+    window_->ShowDownloading();
+    EXPECT_FALSE(close->isVisible());  // a new download waits again before offering it
 }
 
 TEST_F(WindowTest, TransparentEdgesShowTheBackgroundThrough) {

@@ -1,6 +1,6 @@
 // Links that any web page can make, as the launcher reads them: the start mode, the guard, the
 // values it looks up, the request it sends and the test client's command line, or the refusal
-// of a link too long to act on.
+// of a link too long to act on or naming no test.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,13 +19,18 @@ const std::string kBase = "http://127.0.0.1:8080";
 const std::string kInstall = "/home/s/Documents/ZUNTA/";
 const std::string kFetch = kBase + "/admin/api_getdata.php?cmd=ADD&mode=view&idkey=";
 
+// Why the launcher acts on no link: the failure panel says so, with only "닫기"; nothing is
+// sent, written or started.
+enum class Refusal { None, TooLong, NamesNoTest };
+
 struct BadLink {
     const char* name;
     std::string commandLine;  // as the system hands it to the launcher
     StartPlan::Mode mode;
     bool checksGuard;
     std::string idkey, sno, uid;  // as looked up
-    std::string request;          // empty: refused, nothing is sent
+    std::string request;          // the package request when the link is acted on
+    Refusal refusal = Refusal::None;
 };
 
 void PrintTo(const BadLink& row, std::ostream* os) {
@@ -61,9 +66,10 @@ TEST_P(BadLinkTest, ShowsWhatTheLauncherMakesOfIt) {
     if (plan.mode == StartPlan::Mode::Registration) {
         return;  // only registers the scheme: nothing is fetched or started
     }
-    EXPECT_EQ(LaunchListTooLong(plan.launchList), row.request.empty());
-    if (row.request.empty()) {
-        return;  // the failure panel says so; no request, no file, no test client
+    EXPECT_EQ(LaunchListTooLong(plan.launchList), row.refusal == Refusal::TooLong);
+    EXPECT_EQ(LaunchListNamesTest(plan.launchList), row.refusal != Refusal::NamesNoTest);
+    if (row.refusal != Refusal::None) {
+        return;
     }
     EXPECT_EQ(PackageRequestAddress(kBase, plan.launchList), row.request);
     // Whatever the link held, the test client gets exactly two arguments: its path and the list.
@@ -108,9 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
                 kFetch + "5&sno=1&cate=1&page=1&"},
         BadLink{"list one byte over the limit",
                 "\"" + kOwnPath + "\" " + LinkOfListSize(kMaxLaunchListBytes + 1), kLaunches, true,
-                "5", "1", Repeat('u', kMaxLaunchListBytes - 24), ""},
+                "5", "1", Repeat('u', kMaxLaunchListBytes - 24), "", Refusal::TooLong},
         BadLink{"100 KB link", "\"" + kOwnPath + "\" " + LinkOfListSize(100 * 1024), kLaunches,
-                true, "5", "1", Repeat('u', 100 * 1024 - 25), ""}),
+                true, "5", "1", Repeat('u', 100 * 1024 - 25), "", Refusal::TooLong},
+        // The package request asks for a test by its IDKEY: without one it asks for none.
+        BadLink{"bare link", "\"" + kOwnPath + "\" zurun:", kLaunches, true, "", "", "", "",
+                Refusal::NamesNoTest},
+        BadLink{"bare link with slashes", "\"" + kOwnPath + "\" zurun://", kLaunches, true, "", "",
+                "", "", Refusal::NamesNoTest},
+        BadLink{"bare link and spaces", "\"" + kOwnPath + "\" zurun:   ", kLaunches, true, "", "",
+                "", "", Refusal::NamesNoTest},
+        BadLink{"bare link and spaces in quotes", "\"" + kOwnPath + "\" \"zurun:   \"", kLaunches,
+                true, "", "", "", "", Refusal::NamesNoTest},
+        BadLink{"no IDKEY", "\"" + kOwnPath + "\" zurun:UID=kim&SNO=3", kLaunches, true, "", "3",
+                "kim", "", Refusal::NamesNoTest},
+        BadLink{"IDKEY empty", "\"" + kOwnPath + "\" zurun:UID=kim&IDKEY=&SNO=3", kLaunches, true,
+                "", "3", "kim", "", Refusal::NamesNoTest},
+        BadLink{"IDKEY of blanks", "\"" + kOwnPath + "\" \"zurun:IDKEY=  &SNO=3\"", kLaunches, true,
+                "  ", "3", "", "", Refusal::NamesNoTest},
+        BadLink{"IDKEY alone", "\"" + kOwnPath + "\" zurun:IDKEY=12", kLaunches, true, "12", "", "",
+                kFetch + "12&sno=&cate=1&page=1&"},
+        // No link at all: the start registers the scheme.
+        BadLink{"no argument", "\"" + kOwnPath + "\"", kRegisters, true, "", "", "", ""}),
     [](const ::testing::TestParamInfo<BadLink>& info) {
         std::string name;
         for (const char c : std::string(info.param.name)) {

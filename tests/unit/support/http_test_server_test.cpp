@@ -81,6 +81,8 @@ TEST(HttpTestServer, FaultModes) {
          300},
         {"stalled half way", Reply{.body = "0123456789", .stallAfterBytes = 4},
          ok + "Content-Length: 10\r\n\r\n0123", false},
+        {"dripping", Reply{.body = "0123", .dripMs = 100}, ok + "Content-Length: 4\r\n\r\n0123",
+         true, 400},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,9 @@ struct GetRequest {
     QByteArray accept;  // empty: no Accept header
     // An inactivity timer, not a deadline: every pause in the transfer is bounded by it.
     int timeoutMs = kTransferTimeoutMs;
+    // The whole request's deadline from its start, connecting included; <= 0: none. A server
+    // that sends a byte now and then restarts the time-out each time and only this ends it.
+    int deadlineMs = 0;
     // Redirects followed at most, never to a less safe scheme. 0: a 3xx is the reply itself
     // (Qt then ends without an error: the caller reads the status).
     int maxRedirects = 0;
@@ -41,6 +44,7 @@ struct GetResult {
     std::optional<int> status;  // the HTTP status when the server sent one
     QByteArray body;            // what arrived, up to the cap
     bool timedOut = false;      // the time-out passed without a byte
+    bool pastDeadline = false;  // aborted at the deadline, bytes still coming
     bool tooLarge = false;      // aborted at the cap
 };
 
