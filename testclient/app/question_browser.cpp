@@ -64,6 +64,7 @@ QuestionBrowser::QuestionBrowser(QNetworkAccessManager* network, QWidget* parent
 void QuestionBrowser::ShowPage(const QString& html) {
     // setHtml keeps the pictures added to the document; a test of many questions would hold
     // every one of them.
+    CancelPictures();
     document()->clear();
     setHtml(html);
     Recentre();
@@ -86,6 +87,15 @@ QVariant QuestionBrowser::loadResource(int type, const QUrl& name) {
     return none;
 }
 
+void QuestionBrowser::CancelPictures() {
+    ++page_;  // a reply of the page before that still ends here changes nothing
+    const QList<QNetworkReply*> replies = pending_.values();
+    pending_.clear();
+    for (QNetworkReply* reply : replies) {
+        reply->abort();
+    }
+}
+
 void QuestionBrowser::Fetch(const QUrl& url) {
     if (pending_.contains(url)) {
         return;
@@ -93,8 +103,12 @@ void QuestionBrowser::Fetch(const QUrl& url) {
     qt::GetRequest get;  // Qt's default user agent, no Accept
     get.maxRedirects = kPictureRedirects;
     get.maxBodyBytes = kMaxPictureBytes;
-    QNetworkReply* reply =
-        qt::StartGet(*network_, url, get, this, [this, url](const qt::GetResult& result) {
+    get.deadlineMs = kPictureDeadlineMs;
+    QNetworkReply* reply = qt::StartGet(
+        *network_, url, get, this, [this, url, page = page_](const qt::GetResult& result) {
+            if (page != page_) {
+                return;
+            }
             pending_.remove(url);
             if (result.error != QNetworkReply::NoError) {
                 return;  // a picture that cannot be loaded goes unnoticed

@@ -20,12 +20,19 @@ inline constexpr int kPictureRedirects = 50;
 // the package, the page and the run log line of its question; 64 KB holds a small drawing
 // (about 48 KB of PNG), a larger picture belongs on the server.
 inline constexpr qsizetype kMaxDataPictureAddress = 64 * 1024;
+// A picture still arriving after this long is dropped: a server that sends a byte now and then
+// would otherwise hold one of the few connections to it for ever. Two minutes, as for the
+// package: a class sharing a slow school line still gets a large picture through.
+inline constexpr int kPictureDeadlineMs = 120000;
 
 class QuestionBrowser : public QTextBrowser {
     Q_OBJECT
   public:
     QuestionBrowser(QNetworkAccessManager* network, QWidget* parent);
 
+    // Shows the page. Pictures of the page before that still arriving are dropped: the student
+    // has moved on, and they would keep connections to the server that the next requests (the
+    // study log among them) wait for.
     void ShowPage(const QString& html);
     // The root frame's top margin that centres the page vertically (the view ignores the
     // table's height=100%).
@@ -39,11 +46,13 @@ class QuestionBrowser : public QTextBrowser {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void CancelPictures();
     void Fetch(const QUrl& url);
     void Recentre();
 
     QNetworkAccessManager* network_;
-    QHash<QUrl, QNetworkReply*> pending_;
+    QHash<QUrl, QNetworkReply*> pending_;  // of the page shown
+    quint64 page_ = 0;                     // counts the pages shown
 };
 
 }  // namespace zunta::testclient

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -215,6 +218,47 @@ TEST_F(PictureFaultTest, NothingElseInThePageIsReadEither) {
         }
     }
     EXPECT_EQ(opened_.Take(), std::set<std::string>{});
+}
+
+// Qt opens six connections to a server. A picture still dripping in when the student moves on
+// is dropped with its page: seven slow pictures would otherwise leave the study log queued
+// behind them until its time-out.
+class SlowPictureTest : public ClientTest {};
+
+TEST_F(SlowPictureTest, PicturesLeftBehindDoNotHoldTheStudyLog) {
+    constexpr int kQuestions = 7;
+    std::string list;
+    std::string pictures;
+    std::string entries;
+    for (int q = 1; q <= kQuestions; ++q) {
+        const std::string n = std::to_string(q);
+        server_->setReply("/slow" + n + ".png", {.body = std::string(1000, 'x'), .dripMs = 500});
+        list += "x\r\n";
+        pictures += (q > 1 ? "@@@BR@@@" : "") + n + "={SERVER}/slow" + n + ".png";
+        entries += "<Q" + n + ">1|a|1</Q" + n + ">";
+    }
+    server_->setReply("/admin/api_sendlog.php", {200, "OK"});
+    WritePackage("<QCOUNT>" + std::to_string(kQuestions) + "</QCOUNT><QLIST>" + list +
+                 "</QLIST><QDATA>" + pictures + "</QDATA>" + entries);
+    // Each wait between two bytes of a picture is shorter than the time-out; a study log queued
+    // behind the pictures is not.
+    ASSERT_TRUE(StartClient(server_->baseUrl(), 3000));
+    QSignalSpy reported(window_.get(), &MainWindow::resultReported);
+    for (int q = 1; q <= kQuestions; ++q) {
+        ZUNTA_WAIT_EQ(server_->requests().size(), static_cast<std::size_t>(q), 5000);
+        QTest::mouseClick(Find<QWidget>("Img_Btn_Next"), Qt::LeftButton);
+        if (q < kQuestions) {
+            ZUNTA_WAIT_EQ(Find<QLabel>("Lb_Step")->text(),
+                          QStringLiteral("%1/%2").arg(q + 1).arg(kQuestions), 5000);
+        }
+    }
+    ZUNTA_WAIT_EQ(reported.count(), 1, 10000);
+    EXPECT_FALSE(Find<QLabel>("Lb_SendNotice")->isVisible())
+        << Find<QLabel>("Lb_SendNotice")->text().toStdString();
+    const auto requests = server_->requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) {
+        return r.target.rfind("/admin/api_sendlog.php", 0) == 0;
+    }));
 }
 
 }  // namespace
