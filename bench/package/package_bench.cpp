@@ -39,7 +39,7 @@ zunta::testclient::TestRunState ParseLiterally(std::string_view package) {
     s.TestIdKey = zunta::PackageTag(package, "TESTIDKEY");
     s.QImageList = zunta::PictureLines(zunta::PackageTag(package, "QDATA"));
     s.QList = zunta::SplitLines(zunta::PackageTag(package, "QLIST"));
-    s.QCount = zunta::testclient::ParseQuestionCount(zunta::PackageTag(package, "QCOUNT"));
+    s.QCount = zunta::testclient::ReadQuestionCount(zunta::PackageTag(package, "QCOUNT")).value;
     for (int n = 1; n <= s.QCount && static_cast<std::size_t>(n) <= s.QList.size(); ++n) {
         s.QList[static_cast<std::size_t>(n - 1)] = zunta::QuestionEntry(package, n);
     }

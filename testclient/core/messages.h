@@ -36,6 +36,25 @@ inline std::string ShortQuestionList(int count, std::size_t lines) {
 inline std::string MediaNotWritable(std::string_view path) {
     return "시험 폴더에 파일을 쓸 수 없습니다.\n" + std::string(path);
 }
+// A package that holds no test that can run: nothing is graded or sent.
+inline constexpr char kStartAgainOrTellTeacher[] =
+    "\n웹 페이지에서 시험을 다시 시작하고, 그래도 안 되면 선생님께 알려 주세요.";
+inline std::string PackageEmpty(std::string_view path) {
+    return "시험 문제 파일이 비어 있습니다.\n" + std::string(path) + kStartAgainOrTellTeacher;
+}
+inline std::string QuestionCountMissing() {
+    return "시험 문제 파일에 문제 수(QCOUNT)가 없거나 숫자가 아니어서 시험을 시작할 수 "
+           "없습니다." +
+           std::string(kStartAgainOrTellTeacher);
+}
+inline std::string QuestionCountOutOfRange(std::string_view written, int maxQuestions) {
+    // Only the start of a number that runs on for pages.
+    const std::string shown =
+        written.size() > 20 ? std::string(written.substr(0, 20)) + "…" : std::string(written);
+    return "시험 문제 파일의 문제 수(QCOUNT) " + shown + "이(가) 0에서 " +
+           std::to_string(maxQuestions) + " 사이가 아니어서 시험을 시작할 수 없습니다." +
+           kStartAgainOrTellTeacher;
+}
 
 // The result panel when the study log did not reach the server.
 inline constexpr std::string_view kNoticeKept =
@@ -43,6 +62,10 @@ inline constexpr std::string_view kNoticeKept =
     "실행할 때 자동으로 전송됩니다.\n화면을 클릭하면 종료합니다.";
 inline constexpr std::string_view kNoticeNotKept =
     "시험 결과를 서버로 보내지 못했고, 이 컴퓨터에 저장하지도 못했습니다.\n선생님께 알려 "
+    "주세요.\n화면을 클릭하면 종료합니다.";
+// The server answered that it will not take this result (a 4xx status): it is not sent again.
+inline constexpr std::string_view kNoticeRefused =
+    "서버가 시험 결과를 받지 않았습니다.\n결과는 이 컴퓨터에 보관되어 있습니다. 선생님께 알려 "
     "주세요.\n화면을 클릭하면 종료합니다.";
 
 // The caption of the test client's own message boxes (the close question keeps the system's).

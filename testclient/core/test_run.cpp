@@ -20,23 +20,40 @@ std::string PathText(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// The lines of the question list as a reader of the package counts them. A line break right
+// behind <QLIST> (the tag on a line of its own, as servers write it) gives the list an empty
+// first line, which holds question 1 but is no line the reader sees.
+std::size_t WrittenLineCount(const std::vector<std::string>& questionList) {
+    const bool openingBreak = !questionList.empty() && questionList.front().empty();
+    return questionList.size() - (openingBreak ? 1 : 0);
+}
+
 }  // namespace
 
-int ParseQuestionCount(std::string_view text) {
+QuestionCount ReadQuestionCount(std::string_view text) {
+    using Reading = QuestionCount::Reading;
     const std::string trimmed = Trim(text);
+    if (trimmed.empty()) {
+        return {Reading::Missing, 0};
+    }
     std::string_view digits = trimmed;
-    if (!digits.empty() && digits.front() == '+') {
+    if (digits.front() == '+') {
         digits.remove_prefix(1);  // from_chars takes a "-" but not a "+"
         if (!digits.empty() && digits.front() == '-') {
-            return 0;
+            return {Reading::NotANumber, 0};
         }
     }
     int value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-        return 0;
+    if (digits.empty() || end != digits.data() + digits.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return {Reading::NotANumber, 0};
     }
-    return value;
+    // Digits beyond an int are a number too, only far too large (or small) a one.
+    if (ec == std::errc::result_out_of_range || value < 0 || value > kMaxQuestions) {
+        return {Reading::OutOfRange, 0};
+    }
+    return {Reading::Number, value};
 }
 
 ParsedPackage ParseStudyPackage(std::string_view packageText) {
@@ -50,16 +67,29 @@ ParsedPackage ParseStudyPackage(std::string_view packageText) {
     next.QImageList = PictureLines(index.Tag("QDATA"));
     next.QList = SplitLines(index.Tag("QLIST"));
     parsed.questionListAsSent = next.QList;
-    next.QCount = ParseQuestionCount(index.Tag("QCOUNT"));
+    const std::string countText = index.Tag("QCOUNT");
+    const QuestionCount count = ReadQuestionCount(countText);
+    next.QCount = count.value;
 
-    if (next.QCount < 0) {
-        parsed.result = Fail(LoadError::BadCount, messages::BadQuestionCount(next.QCount));
-        return parsed;
+    // A package without a count it can run would otherwise pass for a finished test of 0
+    // questions and report a result of 0 out of 0.
+    switch (count.reading) {
+        case QuestionCount::Reading::Number:
+            break;
+        case QuestionCount::Reading::Missing:
+        case QuestionCount::Reading::NotANumber:
+            parsed.result = Fail(LoadError::NoCount, messages::QuestionCountMissing());
+            return parsed;
+        case QuestionCount::Reading::OutOfRange:
+            parsed.result = Fail(LoadError::BadCount,
+                                 messages::QuestionCountOutOfRange(Trim(countText), kMaxQuestions));
+            return parsed;
     }
     // Checked before anything is sized from the count.
     if (static_cast<std::size_t>(next.QCount) > next.QList.size()) {
-        parsed.result = Fail(LoadError::ShortQuestionList,
-                             messages::ShortQuestionList(next.QCount, next.QList.size()));
+        parsed.result =
+            Fail(LoadError::ShortQuestionList,
+                 messages::ShortQuestionList(next.QCount, WrittenLineCount(next.QList)));
         return parsed;
     }
     for (int n = 1; n <= next.QCount; ++n) {
@@ -99,6 +129,9 @@ LoadResult TestRun::LoadStudyPackage() {
     if (decoded.brokenUtf8) {
         // Reading it as an empty test would report a finished test of 0 questions.
         return Fail(LoadError::BrokenText, messages::PackageBroken(PathText(packagePath)));
+    }
+    if (Trim(decoded.text).empty()) {
+        return Fail(LoadError::EmptyPackage, messages::PackageEmpty(PathText(packagePath)));
     }
     const std::string& package = decoded.text;
     ParsedPackage parsed = ParseStudyPackage(package);

@@ -13,6 +13,9 @@ namespace zunta::testclient {
 // Largest study package the client reads; a real one of 1000 questions is about 400 KB.
 inline constexpr std::size_t kMaxPackageBytes = 32u * 1024u * 1024u;
 
+// Most questions a package may hold: the system's per-question tables hold 1000.
+inline constexpr int kMaxQuestions = 1000;
+
 // Field names follow the system's own names. Per-question tables are sized from QCount:
 // entry n - 1 belongs to question n.
 struct TestRunState {
@@ -38,7 +41,9 @@ enum class LoadError {
     FileUnreadable,
     FileTooLarge,
     BrokenText,
-    BadCount,
+    EmptyPackage,  // nothing but blanks and line breaks: the server sent no test
+    NoCount,       // QCOUNT missing or not a number
+    BadCount,      // QCOUNT below 0 or above kMaxQuestions
     ShortQuestionList,
     MediaNotWritable,
 };
@@ -83,8 +88,13 @@ struct ParsedPackage {
 };
 ParsedPackage ParseStudyPackage(std::string_view packageText);
 
-// QCOUNT as a number: trimmed, then an optional sign and decimal digits that fit in an int;
-// anything else gives 0.
-int ParseQuestionCount(std::string_view text);
+// QCOUNT as the loader reads it: trimmed, then an optional sign and decimal digits. Only a
+// number from 0 to kMaxQuestions is a count; a package without one holds no test that can run.
+struct QuestionCount {
+    enum class Reading { Number, Missing, NotANumber, OutOfRange };
+    Reading reading = Reading::Missing;
+    int value = 0;  // the count when `reading` is Number, else 0
+};
+QuestionCount ReadQuestionCount(std::string_view text);
 
 }  // namespace zunta::testclient

@@ -48,6 +48,7 @@ struct Row {
     Seen seen;
     int questions;  // QCount when the test runs
     LoadError error;
+    std::string says = {};  // part of the message the student reads
 };
 
 class BadPackageTest : public ::testing::Test {
@@ -62,20 +63,39 @@ class BadPackageTest : public ::testing::Test {
 
 TEST_F(BadPackageTest, EachRowGivesWhatTheStudentSees) {
     const Row rows[] = {
-        {"0 bytes", "", Seen::ResultAtOnce, 0, LoadError::None},
+        // A package that holds no count it can run is no test: it is refused rather than
+        // reported as a finished test of 0 out of 0.
+        {"0 bytes", "", Seen::ErrorMessage, 0, LoadError::EmptyPackage, "비어 있습니다"},
+        {"blanks and line breaks only", " \r\n\t\r\n", Seen::ErrorMessage, 0,
+         LoadError::EmptyPackage, "비어 있습니다"},
         {"50 MB", std::string(50u * 1024 * 1024, 'x'), Seen::ErrorMessage, 0,
          LoadError::FileTooLarge},
-        {"100 000 questions", Questions(100000, true), Seen::Questions, 100000, LoadError::None},
+        {"QCOUNT missing", "<SUBJECT>s</SUBJECT><QLIST>a</QLIST>", Seen::ErrorMessage, 0,
+         LoadError::NoCount, "QCOUNT"},
+        {"QCOUNT empty", "<QCOUNT></QCOUNT><QLIST>a</QLIST>", Seen::ErrorMessage, 0,
+         LoadError::NoCount, "QCOUNT"},
+        {"QCOUNT not a number", "<QCOUNT>abc</QCOUNT><QLIST>a</QLIST>", Seen::ErrorMessage, 0,
+         LoadError::NoCount, "QCOUNT"},
+        {"QCOUNT 0", "<QCOUNT>0</QCOUNT>", Seen::ResultAtOnce, 0, LoadError::None},
+        {"1000 questions, the most", Questions(1000, true), Seen::Questions, 1000, LoadError::None},
+        {"100 000 questions", Questions(100000, true), Seen::ErrorMessage, 0, LoadError::BadCount,
+         "100000"},
         {"QCOUNT -1", "<QCOUNT>-1</QCOUNT><QLIST>a</QLIST>", Seen::ErrorMessage, 0,
-         LoadError::BadCount},
-        {"QCOUNT 1001 with 1001 lines", Questions(1001, false), Seen::Questions, 1001,
-         LoadError::None},
-        {"QCOUNT 2^31", "<QCOUNT>2147483648</QCOUNT><QLIST>a</QLIST>", Seen::ResultAtOnce, 0,
-         LoadError::None},
+         LoadError::BadCount, "-1"},
+        {"QCOUNT 1001 with 1001 lines", Questions(1001, false), Seen::ErrorMessage, 0,
+         LoadError::BadCount, "1001이(가) 0에서 1000 사이가 아니어서"},
+        {"QCOUNT 2^31", "<QCOUNT>2147483648</QCOUNT><QLIST>a</QLIST>", Seen::ErrorMessage, 0,
+         LoadError::BadCount, "2147483648"},
         {"QCOUNT 2^31 - 1", "<QCOUNT>2147483647</QCOUNT><QLIST>a</QLIST>", Seen::ErrorMessage, 0,
-         LoadError::ShortQuestionList},
+         LoadError::BadCount, "2147483647"},
+        {"QCOUNT of 40 digits", "<QCOUNT>" + std::string(40, '9') + "</QCOUNT>", Seen::ErrorMessage,
+         0, LoadError::BadCount, std::string(20, '9') + "…이(가)"},
         {"list shorter than QCOUNT", "<QCOUNT>3</QCOUNT><QLIST>a\r\nb</QLIST>", Seen::ErrorMessage,
-         0, LoadError::ShortQuestionList},
+         0, LoadError::ShortQuestionList, "문제 수 3, 목록 2줄"},
+        // The list on lines of its own between its tags: the break behind <QLIST> is no line.
+        {"list of 2 lines between tags on lines of their own",
+         "<QCOUNT>4</QCOUNT>\r\n<QLIST>\r\na\r\nb\r\n</QLIST>", Seen::ErrorMessage, 0,
+         LoadError::ShortQuestionList, "문제 수 4, 목록 2줄"},
         {"binary garbage", Garbage(4096), Seen::ErrorMessage, 0, LoadError::BrokenText},
         {"invalid UTF-8", "<QCOUNT>1</QCOUNT><QLIST>a</QLIST>\xC3(", Seen::ErrorMessage, 0,
          LoadError::BrokenText},
@@ -93,7 +113,9 @@ TEST_F(BadPackageTest, EachRowGivesWhatTheStudentSees) {
         switch (row.seen) {
             case Seen::ErrorMessage:
                 EXPECT_FALSE(result.message.empty());
+                EXPECT_NE(result.message.find(row.says), std::string::npos) << result.message;
                 EXPECT_EQ(run.State().QNo, 0);
+                EXPECT_EQ(run.State().QCount, 0);
                 break;
             case Seen::ResultAtOnce:
                 EXPECT_TRUE(result.ok());

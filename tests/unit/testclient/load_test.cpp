@@ -72,9 +72,11 @@ TEST_F(LoadTest, FailuresLeaveStateAndLogUntouchedAndNoLoadedList) {
         {"no package file", "<missing>", LoadError::FileMissing, false},
         {"list shorter than the count", "<QCOUNT>3</QCOUNT><QLIST>a\r\nb</QLIST>",
          LoadError::ShortQuestionList, true},
-        {"count beyond any list", "<QCOUNT>2147483647</QCOUNT><QLIST>a</QLIST>",
-         LoadError::ShortQuestionList, true},
+        {"count beyond the tables", "<QCOUNT>2147483647</QCOUNT><QLIST>a</QLIST>",
+         LoadError::BadCount, true},
         {"negative count", "<QCOUNT>-1</QCOUNT><QLIST>a</QLIST>", LoadError::BadCount, true},
+        {"no count", "<QLIST>a</QLIST>", LoadError::NoCount, true},
+        {"empty package", "", LoadError::EmptyPackage, false},
         {"broken UTF-8", "<QCOUNT>1</QCOUNT>\xC3z<QLIST>a</QLIST>", LoadError::BrokenText, false},
     };
     for (const auto& c : cases) {
@@ -104,23 +106,35 @@ TEST_F(LoadTest, FailuresLeaveStateAndLogUntouchedAndNoLoadedList) {
 }
 
 TEST_F(LoadTest, CountReadingAfterTrim) {
-    const std::pair<std::string, int> cases[] = {
-        {"<QCOUNT>2</QCOUNT>", 2},
-        {"<QCOUNT>\r\n2\r\n</QCOUNT>", 2},
-        {"<QCOUNT> 2 </QCOUNT>", 2},
-        {"<QCOUNT>+2</QCOUNT>", 2},
-        {"<QCOUNT>abc</QCOUNT>", 0},
-        {"<QCOUNT>2a</QCOUNT>", 0},
-        {"<QCOUNT>2 3</QCOUNT>", 0},
-        {"<QCOUNT>2147483648</QCOUNT>", 0},  // beyond an int: not a number
-        {"<QCOUNT></QCOUNT>", 0},
-        {"no count tag at all", 0},
+    struct Count {
+        std::string package;
+        LoadError error;
+        int count;  // when it loads
     };
-    for (const auto& [package, count] : cases) {
-        WritePackageUtf8(package + "<QLIST>a\r\nb\r\nc</QLIST>");
+    const Count cases[] = {
+        {"<QCOUNT>2</QCOUNT>", LoadError::None, 2},
+        {"<QCOUNT>\r\n2\r\n</QCOUNT>", LoadError::None, 2},
+        {"<QCOUNT> 2 </QCOUNT>", LoadError::None, 2},
+        {"<QCOUNT>+2</QCOUNT>", LoadError::None, 2},
+        {"<QCOUNT>0</QCOUNT>", LoadError::None, 0},  // a test of no questions, as sent
+        {"<QCOUNT>abc</QCOUNT>", LoadError::NoCount, 0},
+        {"<QCOUNT>2a</QCOUNT>", LoadError::NoCount, 0},
+        {"<QCOUNT>2 3</QCOUNT>", LoadError::NoCount, 0},
+        {"<QCOUNT>+-2</QCOUNT>", LoadError::NoCount, 0},
+        {"<QCOUNT></QCOUNT>", LoadError::NoCount, 0},
+        {"no count tag at all", LoadError::NoCount, 0},
+        {"<QCOUNT>-1</QCOUNT>", LoadError::BadCount, 0},
+        {"<QCOUNT>1001</QCOUNT>", LoadError::BadCount, 0},
+        {"<QCOUNT>2147483648</QCOUNT>", LoadError::BadCount, 0},  // beyond an int
+        {"<QCOUNT>-2147483649</QCOUNT>", LoadError::BadCount, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        WritePackageUtf8(c.package + "<QLIST>a\r\nb\r\nc</QLIST>");
         TestRun run(appDir_);
-        ASSERT_TRUE(run.LoadStudyPackage().ok()) << package;
-        EXPECT_EQ(run.State().QCount, count) << package;
+        const LoadResult result = run.LoadStudyPackage();
+        EXPECT_EQ(result.error, c.error) << result.message;
+        EXPECT_EQ(run.State().QCount, c.count);
     }
 }
 
@@ -144,18 +158,28 @@ TEST_F(LoadTest, QuestionsWithoutTagsAndZeroQuestionsLoad) {
     }
 }
 
-TEST_F(LoadTest, MoreThanAThousandQuestionsWhenTheListHoldsThem) {
-    std::string package = "<QCOUNT>1500</QCOUNT><QLIST>";
-    for (int n = 1; n <= 1500; ++n) {
-        package += std::to_string(n) + "\r\n";
+TEST_F(LoadTest, AThousandQuestionsLoadAndOneMoreIsRefused) {
+    for (const int count : {1000, 1001}) {
+        SCOPED_TRACE(count);
+        std::string package = "<QCOUNT>" + std::to_string(count) + "</QCOUNT><QLIST>";
+        for (int n = 1; n <= count; ++n) {
+            package += std::to_string(n) + "\r\n";
+        }
+        const std::string last = std::to_string(count);
+        package += "</QLIST><Q" + last + ">" + last + "|3|0</Q" + last + ">";
+        WritePackageUtf8(package);
+        TestRun run(appDir_);
+        const LoadResult result = run.LoadStudyPackage();
+        if (count > kMaxQuestions) {
+            EXPECT_EQ(result.error, LoadError::BadCount);
+            EXPECT_EQ(run.State().QNo, 0);
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(run.State().QCount, count);
+        EXPECT_EQ(run.State().QPoint.size(), 1000u);
+        EXPECT_EQ(run.State().QList[999], "1000|3|0");
     }
-    package += "</QLIST><Q1500>1500|3|0</Q1500>";
-    WritePackageUtf8(package);
-    TestRun run(appDir_);
-    ASSERT_TRUE(run.LoadStudyPackage().ok());
-    EXPECT_EQ(run.State().QCount, 1500);
-    EXPECT_EQ(run.State().QPoint.size(), 1500u);
-    EXPECT_EQ(run.State().QList[1499], "1500|3|0");
 }
 
 TEST_F(LoadTest, MediaFolderNotWritable) {
