@@ -15,6 +15,7 @@
 
 #include "devserver/connection.h"
 #include "devserver/faults.h"
+#include "devserver/http_server.h"
 #include "devserver/packages.h"
 #include "devserver/query.h"
 #include "devserver/results_page.h"
@@ -74,7 +75,7 @@ struct DevServer::Impl {
     void SendPartly(Reply reply, FaultMode mode, int socket, httplib::Response& response);
 
     ServerOptions options;
-    httplib::Server http;
+    HttpServer http;  // the library's, taking every target a client may send
     std::unique_ptr<StudyLogStore> store;
     FaultBoard faults;
     std::atomic<bool> stopping{false};

@@ -3,6 +3,7 @@
 // answers badly on purpose when a test arms a fault through POST /_control/fault.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ struct ServerOptions {
 
 // How long a stalled reply hangs at most when the client does not give up first.
 inline constexpr int kStallLimitMs = 120000;
+
+// The longest request line taken, its CR LF included: 8 KB, as common web servers take (nginx's
+// 8 KB header buffer, Apache's 8190 bytes and the line break). A longer one is answered 414.
+inline constexpr std::size_t kMaxRequestLineBytes = 8192;
 
 class DevServer {
   public:

@@ -98,6 +98,7 @@ GrTestForm::GrTestForm(QNetworkAccessManager* network, QWidget* parent) : QWidge
         edit->setObjectName(QStringLiteral("Ed_%1").arg(k + 1));
         edit->setGeometry(680, kFieldTops[k], 400, 33);
         edit->setFont(LatinFont(16, false));
+        edit->setMaxLength(kMaxAnswerLength);  // a paste or an input method is clipped alike
         edit->hide();
         edits_[i] = edit;
 

@@ -16,6 +16,7 @@
 #include "testclient/app/ui_fonts.h"
 #include "testclient/core/flow.h"
 #include "testclient/core/messages.h"
+#include "testclient/core/study_log.h"
 #include "zunta/trace.h"
 
 namespace zunta::testclient {
@@ -103,10 +104,11 @@ bool MainWindow::Start() {
 }
 
 void MainWindow::ResendOutbox() {
-    for (const std::string& address : report_.Undelivered()) {
-        sender_->Send(address, [this, address](const SendOutcome& outcome) {
-            report_.Redelivered(address, outcome.received);
-        });
+    for (const std::string& target : report_.Undelivered()) {
+        sender_->Send(ServerAddress(options_.serverBase, target),
+                      [this, target](const SendOutcome& outcome) {
+                          report_.Redelivered(target, outcome.received, outcome.status);
+                      });
     }
 }
 
@@ -152,8 +154,9 @@ void MainWindow::ShowResult() {
     panelResult_->show();
     panelResult_->raise();
     sender_->Send(*address, [this](const SendOutcome& outcome) {
-        FinishReport(outcome.received ? report_.Received(outcome.body.toStdString())
-                                      : report_.Failed(outcome.reason.toStdString()));
+        FinishReport(outcome.received
+                         ? report_.Received(outcome.body.toStdString())
+                         : report_.Failed(outcome.reason.toStdString(), outcome.status));
     });
 }
 

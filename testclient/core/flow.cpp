@@ -70,9 +70,9 @@ Advance NextQuestion(TestRun& run, const AnswerInput& input) {
 
 std::string BeginStudyLog(TestRun& run, std::string_view serverBase) {
     const std::string odap = ScoreTest(run.State());
-    std::string address = StudyLogAddress(serverBase, run.State(), odap);
-    run.Log().Append(address);
-    return address;
+    std::string target = StudyLogTarget(run.State(), odap);
+    run.Log().Append(ServerAddress(serverBase, target));
+    return target;
 }
 
 void RecordStudyLogReply(TestRun& run, std::string_view body) {
@@ -81,6 +81,10 @@ void RecordStudyLogReply(TestRun& run, std::string_view body) {
 
 void RecordStudyLogFailure(TestRun& run, std::string_view reasonUtf8) {
     run.Log().AppendUtf8(">>>ERR=" + std::string(reasonUtf8));
+}
+
+void RecordSetAside(TestRun& run, std::string_view reason, std::string_view keptInUtf8) {
+    run.Log().AppendUtf8(">>>SETASIDE=" + std::string(reason) + " -> " + std::string(keptInUtf8));
 }
 
 std::string StudyClockText(std::int64_t elapsedMs) {

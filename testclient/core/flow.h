@@ -34,7 +34,8 @@ Advance NextQuestion(TestRun& run, const AnswerInput& input);
 // wrong answer, QWrongAnswer. Returns the verdict.
 Verdict GradeAnswer(TestRun& run, int q, const AnswerInput& input);
 
-// Scores the test and logs the study log address; returns that address (encoded bytes).
+// Scores the test and logs the study log's address on `serverBase`; returns its request target
+// (encoded bytes).
 std::string BeginStudyLog(TestRun& run, std::string_view serverBase);
 
 // The reply of the server, logged as ">>>RS=" + body.
@@ -42,6 +43,10 @@ void RecordStudyLogReply(TestRun& run, std::string_view body);
 
 // A request the server did not take; `reasonUtf8` says why (status or network error).
 void RecordStudyLogFailure(TestRun& run, std::string_view reasonUtf8);
+
+// A study log taken out of the requests to send, for `reason`, logged as ">>>SETASIDE=" +
+// reason + " -> " + the file that keeps it now (`keptInUtf8`).
+void RecordSetAside(TestRun& run, std::string_view reason, std::string_view keptInUtf8);
 
 // The study clock: minutes and seconds of the elapsed time, hours dropped ("mm:ss").
 std::string StudyClockText(std::int64_t elapsedMs);

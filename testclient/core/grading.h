@@ -10,6 +10,11 @@ namespace zunta::testclient {
 
 inline constexpr int kAnswerFields = 5;
 
+// The most characters an answer field takes (typed, pasted or composed). A grammar answer is a
+// word, a phrase or one sentence, and 100 characters hold a long sentence; the study log of a
+// typical test then stays well inside the 8 KB request line that common web servers take.
+inline constexpr int kMaxAnswerLength = 100;
+
 // What the student entered for one question: the texts of Ed_1..Ed_5 (code page 949) and the
 // checked state of CB_1..CB_5. Hidden fields are empty.
 struct AnswerInput {

@@ -4,6 +4,7 @@
 #include "testclient/core/messages.h"
 #include "testclient/core/outbox.h"
 #include "testclient/core/result_file.h"
+#include "testclient/core/study_log.h"
 
 namespace zunta::testclient {
 
@@ -15,20 +16,47 @@ std::string_view NoticeText(SendNotice notice) {
             return messages::kNoticeKept;
         case SendNotice::NotKept:
             return messages::kNoticeNotKept;
+        case SendNotice::Refused:
+            return messages::kNoticeRefused;
     }
     return {};
 }
 
+bool RefusedForGood(int status) {
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
+}
+
+namespace {
+
+std::string StatusReason(int status) {
+    return "HTTP " + std::to_string(status);
+}
+
+std::string PathUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 Report::Report(TestRun& run, std::filesystem::path currentDir)
     : run_(run), currentDir_(std::move(currentDir)) {}
 
-std::vector<std::string> Report::Undelivered() const {
-    return Outbox(run_.MediaDir()).Pending();
+std::vector<std::string> Report::Undelivered() {
+    Outbox outbox(run_.MediaDir());
+    bool moved = false;
+    const std::size_t strays = outbox.SetAsideStrays(moved);
+    for (std::size_t i = 0; i < strays; ++i) {
+        NoteSetAside(kNotAStudyLogRequest, moved ? outbox.SetAsideFilePath() : outbox.FilePath());
+    }
+    return outbox.Pending();
 }
 
-void Report::Redelivered(std::string_view address, bool received) {
+void Report::Redelivered(std::string_view target, bool received, int status) {
     if (received) {
-        Outbox(run_.MediaDir()).Remove(address);
+        Outbox(run_.MediaDir()).Remove(target);
+    } else if (RefusedForGood(status)) {
+        SetAside(target, StatusReason(status));
     }
 }
 
@@ -42,9 +70,9 @@ std::optional<std::string> Report::BeginReporting(std::string_view serverBase) {
         return std::nullopt;
     }
     stage_ = TestStage::Reporting;
-    address_ = BeginStudyLog(run_, serverBase);
-    kept_ = Outbox(run_.MediaDir()).Add(address_);
-    return address_;
+    target_ = BeginStudyLog(run_, serverBase);
+    kept_ = Outbox(run_.MediaDir()).Add(target_);
+    return ServerAddress(serverBase, target_);
 }
 
 ReportEnd Report::Received(std::string_view body) {
@@ -52,16 +80,25 @@ ReportEnd Report::Received(std::string_view body) {
         return {};
     }
     RecordStudyLogReply(run_, body);
-    Outbox(run_.MediaDir()).Remove(address_);
+    Outbox(run_.MediaDir()).Remove(target_);
     return Finish(SendNotice::None);
 }
 
-ReportEnd Report::Failed(std::string_view reasonUtf8) {
+ReportEnd Report::Failed(std::string_view reasonUtf8, int status) {
     if (stage_ != TestStage::Reporting) {
         return {};
     }
     RecordStudyLogFailure(run_, reasonUtf8);
-    return Finish(kept_ ? SendNotice::Kept : SendNotice::NotKept);
+    if (!kept_) {
+        return Finish(SendNotice::NotKept);
+    }
+    if (RefusedForGood(status)) {
+        // Sending it again would be refused again: it waits beside the outbox for the school,
+        // or, when it cannot be moved, stays in the outbox. Kept on this computer either way.
+        SetAside(target_, StatusReason(status));
+        return Finish(SendNotice::Refused);
+    }
+    return Finish(SendNotice::Kept);
 }
 
 ReportEnd Report::Finish(SendNotice notice) {
@@ -80,6 +117,16 @@ void Report::Closing() {
     if (stage_ == TestStage::Reporting) {
         SaveOnce();
     }
+}
+
+void Report::SetAside(std::string_view target, std::string_view reason) {
+    Outbox outbox(run_.MediaDir());
+    const bool moved = outbox.SetAside(target, reason);
+    NoteSetAside(reason, moved ? outbox.SetAsideFilePath() : outbox.FilePath());
+}
+
+void Report::NoteSetAside(std::string_view reason, const std::filesystem::path& keptIn) {
+    RecordSetAside(run_, reason, PathUtf8(keptIn));
 }
 
 void Report::SaveOnce() {

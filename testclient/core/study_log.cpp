@@ -26,14 +26,41 @@ std::string ScoreTest(TestRunState& state) {
     return state.OXMarks + answers;
 }
 
+std::string StudyLogTarget(const TestRunState& state, std::string_view odap) {
+    std::string target(kStudyLogPath);
+    target += "?idkey=" + state.IdKey + "&testidkey=" + state.TestIdKey + "&uid=" + state.Uid +
+              "&tcnt=" + std::to_string(state.QCount) +
+              "&scnt=" + std::to_string(state.TotalPoint) + "&stat=Y&odap=";
+    target += odap;
+    return UrlEncode(target);
+}
+
+bool IsStudyLogTarget(std::string_view target) {
+    const std::string start = std::string(kStudyLogPath) + "?idkey=";
+    if (target.substr(0, start.size()) != start) {
+        return false;
+    }
+    const auto upperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%') {
+            if (i + 2 >= target.size() || !upperHex(target[i + 1]) || !upperHex(target[i + 2])) {
+                return false;
+            }
+            i += 2;
+        } else if (!IsUrlPassThrough(static_cast<unsigned char>(target[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ServerAddress(std::string_view serverBase, std::string_view target) {
+    return UrlEncode(serverBase) + std::string(target);
+}
+
 std::string StudyLogAddress(std::string_view serverBase, const TestRunState& state,
                             std::string_view odap) {
-    std::string address(serverBase);
-    address += "/admin/api_sendlog.php?idkey=" + state.IdKey + "&testidkey=" + state.TestIdKey +
-               "&uid=" + state.Uid + "&tcnt=" + std::to_string(state.QCount) +
-               "&scnt=" + std::to_string(state.TotalPoint) + "&stat=Y&odap=";
-    address += odap;
-    return UrlEncode(address);
+    return ServerAddress(serverBase, StudyLogTarget(state, odap));
 }
 
 }  // namespace zunta::testclient

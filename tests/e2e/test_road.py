@@ -128,7 +128,8 @@ class RoadTest(unittest.TestCase):
         window.click(*z.RESULT_PICTURE)
         road.wait_test_client_gone()
         self.assertEqual(road.results(), [])
-        self.assertTrue(outbox.read_bytes().startswith(road.base.encode()))
+        # The request target: sent again to the server as configured at the next start.
+        self.assertTrue(outbox.read_bytes().startswith(b"/admin/api_sendlog.php?idkey="))
         self.assertIn(b">>>ERR=", road.result_txt())
 
         # The next test client start sends it before it loads its test.

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace zunta::testsupport {
@@ -11,7 +11,9 @@ namespace zunta::testsupport {
 // The whole file; empty when it is missing or cannot be read.
 inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();  // in blocks: a byte-wise copy takes seconds for the outbox's 64 MiB
+    return bytes.str();
 }
 
 }  // namespace zunta::testsupport

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "devserver/server.h"
+#include "devserver/study_log_store.h"
 #include "tests/support/temp_folder.h"
 #include "tests/unit/devserver/raw_http.h"
 #include "zunta/platform/files.h"
@@ -66,6 +68,18 @@ class DevServerHarness {
             ++n;
         }
         return n;
+    }
+
+    // The study log recorded last, its values decoded as the server stores them; none when
+    // there is none.
+    std::optional<devserver::StoredStudyLog> NewestLog() const {
+        std::string error;
+        const auto store = devserver::StudyLogStore::Open(root_.path() / "results.sqlite", error);
+        std::vector<devserver::StoredStudyLog> logs;
+        if (store) {
+            logs = store->Newest(1);
+        }
+        return logs.empty() ? std::nullopt : std::optional(logs.front());
     }
 
   private:

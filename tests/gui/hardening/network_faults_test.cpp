@@ -60,9 +60,8 @@ const FaultRow kFetchRows[] = {
     {"redirect", "mode=status&status=302", QStringLiteral("상태 302")},
     {"server error", "mode=status&status=500", QStringLiteral("상태 500")},
     {"service unavailable", "mode=status&status=503", QStringLiteral("상태 503")},
-    // The launcher stores what a successful reply holds; the test client then says what it
-    // makes of an empty package.
-    {"empty body", "mode=empty", {}},
+    // A successful reply that holds nothing is no test: retry may bring one.
+    {"empty body", "mode=empty", QStringLiteral("빈 시험 자료")},
     {"body cut short", "mode=cut", QStringLiteral("연결이 끊어졌습니다")},
 };
 
@@ -98,8 +97,7 @@ TEST_P(LauncherFaultTest, ShowsThePanelOrStartsTheTestClient) {
     if (row.panelText.isEmpty()) {
         EXPECT_FALSE(panel->isVisible());
         ZUNTA_WAIT_FOR(launcher::ReadStandInRecord(standIn).present, 5000);
-        const bool empty = row.control == "mode=empty";
-        EXPECT_EQ(stored, empty ? std::string() : testing::kDevPackage);
+        EXPECT_EQ(stored, testing::kDevPackage);
     } else {
         const QString text = window.findChild<QLabel*>(QStringLiteral("Lb_Failure"))->text();
         EXPECT_TRUE(text.contains(row.panelText)) << text.toStdString();
@@ -112,11 +110,16 @@ TEST_P(LauncherFaultTest, ShowsThePanelOrStartsTheTestClient) {
 INSTANTIATE_TEST_SUITE_P(Faults, LauncherFaultTest, ::testing::ValuesIn(kFetchRows),
                          RowName<FaultRow>);
 
+// What becomes of the study log: received (the run log ends in ">>>RS=", the outbox is empty),
+// kept in the outbox for the next start, or set aside beside it because the server refused it
+// for good.
+enum class Sent { Received, Kept, SetAside };
+
 struct LogRow {
     const char* name;
     std::string control;
-    bool received;  // the run log ends in ">>>RS=", the outbox is empty
-    int recorded;   // study logs the server holds afterwards; -1: either
+    Sent sent;
+    int recorded;  // study logs the server holds afterwards; -1: either
 };
 
 void PrintTo(const LogRow& row, std::ostream* os) {
@@ -124,19 +127,27 @@ void PrintTo(const LogRow& row, std::ostream* os) {
 }
 
 const LogRow kLogRows[] = {
-    {"no fault", "", true, 1},
-    {"delay within the time-out", "mode=delay&ms=150", true, 1},
+    {"no fault", "", Sent::Received, 1},
+    {"delay within the time-out", "mode=delay&ms=150", Sent::Received, 1},
     // The server still records the late request; the client keeps it and resends it, which
     // the server stores once.
-    {"delay past the time-out", "mode=delay&ms=3000", false, -1},
-    {"stall half way", "mode=stall", false, 1},
-    {"connection closed each time", "mode=close&count=5", false, 0},
-    {"connection reset each time", "mode=rst&count=5", false, 0},
+    {"delay past the time-out", "mode=delay&ms=3000", Sent::Kept, -1},
+    {"stall half way", "mode=stall", Sent::Kept, 1},
+    {"connection closed each time", "mode=close&count=5", Sent::Kept, 0},
+    {"connection reset each time", "mode=rst&count=5", Sent::Kept, 0},
     // The study log follows a redirect; the default target is the request's own.
-    {"redirect to itself", "mode=status&status=302", true, 1},
-    {"server error", "mode=status&status=500", false, 0},
-    {"empty body", "mode=empty", true, 1},
-    {"body cut short", "mode=cut", false, 1},
+    {"redirect to itself", "mode=status&status=302", Sent::Received, 1},
+    {"server error", "mode=status&status=500", Sent::Kept, 0},
+    {"service unavailable", "mode=status&status=503", Sent::Kept, 0},
+    // Refusals that ask for a later try.
+    {"request time-out", "mode=status&status=408", Sent::Kept, 0},
+    {"too many requests", "mode=status&status=429", Sent::Kept, 0},
+    // Refusals for good: sent again, the log would be refused again at every start.
+    {"bad request", "mode=status&status=400", Sent::SetAside, 0},
+    {"not found", "mode=status&status=404", Sent::SetAside, 0},
+    {"too long", "mode=status&status=414", Sent::SetAside, 0},
+    {"empty body", "mode=empty", Sent::Received, 1},
+    {"body cut short", "mode=cut", Sent::Kept, 1},
 };
 
 class StudyLogFaultTest : public ::testing::TestWithParam<LogRow> {
@@ -172,25 +183,43 @@ class StudyLogFaultTest : public ::testing::TestWithParam<LogRow> {
     std::unique_ptr<testclient::MainWindow> window_;
 };
 
-TEST_P(StudyLogFaultTest, IsRecordedOrKeptForTheNextStart) {
+TEST_P(StudyLogFaultTest, IsRecordedKeptForTheNextStartOrSetAside) {
     const LogRow& row = GetParam();
     ASSERT_TRUE(server_.started()) << server_.error();
     ASSERT_TRUE(server_.Arm("/admin/api_sendlog.php", row.control));
     RunToReport();
-    const std::vector<std::string> log = SplitLines(ReadBytes(cwd_ / "Result.txt"));
+    std::vector<std::string> log = SplitLines(ReadBytes(cwd_ / "Result.txt"));
+    const testclient::Outbox outbox(appDir_ / "media");
+    if (row.sent == Sent::SetAside) {
+        // The line after the failure says where the log is kept for the school.
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), ">>>SETASIDE=HTTP " + row.control.substr(row.control.size() - 3) +
+                                  " -> " + outbox.SetAsideFilePath().string());
+        log.pop_back();
+    }
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log.back().rfind(row.received ? ">>>RS=" : ">>>ERR=", 0), 0u) << log.back();
+    EXPECT_EQ(log.back().rfind(row.sent == Sent::Received ? ">>>RS=" : ">>>ERR=", 0), 0u)
+        << log.back();
     auto* notice = window_->findChild<QLabel*>(QStringLiteral("Lb_SendNotice"));
-    EXPECT_EQ(notice->isVisible(), !row.received);
+    EXPECT_EQ(notice->isVisible(), row.sent != Sent::Received);
     if (row.recorded >= 0) {
         EXPECT_EQ(server_.RecordedLogs(), row.recorded);
     }
-    if (row.received) {
+    if (row.sent == Sent::Received) {
         EXPECT_TRUE(Pending().empty());
         return;
     }
+    const std::string& address = log[log.size() - 2];  // the request the run log names
+    if (row.sent == Sent::SetAside) {
+        EXPECT_TRUE(Pending().empty());
+        EXPECT_EQ(ReadBytes(outbox.SetAsideFilePath()),
+                  "HTTP " + row.control.substr(row.control.size() - 3) + "\t" +
+                      address.substr(server_.baseUrl().size()) + "\r\n");
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("받지 않았습니다")));
+        return;
+    }
     ASSERT_EQ(Pending().size(), 1u);
-    EXPECT_EQ(Pending().front(), log[log.size() - 2]);  // the request the run log names
+    EXPECT_EQ(server_.baseUrl() + Pending().front(), address);
     EXPECT_TRUE(notice->text().contains(QStringLiteral("자동으로 전송")));
 
     // The next start, with the fault used up or disarmed: the kept log reaches the server

@@ -103,6 +103,72 @@ TEST_F(DevServerTest, RecordsTheStudyLogWithItsFieldsDecodedToUtf8) {
     EXPECT_EQ(Query("SELECT question, answer FROM wrong_answers ORDER BY question"), wrong);
 }
 
+// A study-log target whose request line ("GET " target " HTTP/1.1" CR LF) is `lineBytes` long.
+std::string TargetOfLine(std::size_t lineBytes) {
+    const std::string start = "/admin/api_sendlog.php?idkey=long&odap=X&qa1=";
+    return start + std::string(lineBytes - start.size() - 15, 'a');
+}
+
+TEST_F(DevServerTest, TakesEveryTargetTheClientMakesUpToTheLimitOfCommonServers) {
+    struct Case {
+        const char* name;
+        std::string target;
+        int status;
+        std::vector<std::vector<std::string>> recorded;  // wrong answers
+    };
+    const Case cases[] = {
+        // The client leaves "?" unencoded: it is legal in a query.
+        {"question marks in a wrong answer",
+         ClientStudyLog("u", {0}, {"why?? a?b"}),
+         200,
+         {{"1", "why?? a?b"}}},
+        {"question marks in the other values",
+         "/admin/api_sendlog.php?idkey=?7&odap=X?&qa1=%3F",
+         200,
+         {{"1", "?"}}},
+        {"a request line of 8 KB with its line break",
+         TargetOfLine(kMaxRequestLineBytes),
+         200,
+         {{"1", TargetOfLine(kMaxRequestLineBytes).substr(45)}}},
+        {"one byte longer", TargetOfLine(kMaxRequestLineBytes + 1), 414, {}},
+        // Read as it came: a line made longer by the server's own handling would get 414.
+        {"question marks in the longest line",
+         TargetOfLine(kMaxRequestLineBytes - 3) + "???",
+         200,
+         {{"1", TargetOfLine(kMaxRequestLineBytes - 3).substr(45) + "???"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = Query("SELECT count(*) FROM study_logs");
+        // Read up to the head: after a 414 the server keeps the connection for a while.
+        RawConnection connection(port());
+        connection.SendGet(c.target);
+        EXPECT_EQ(ParseReply(connection.ReadHeadAndBody(0)).status, c.status);
+        if (c.status != 200) {
+            EXPECT_EQ(Query("SELECT count(*) FROM study_logs"), before);  // nothing recorded
+            continue;
+        }
+        EXPECT_EQ(Query("SELECT raw_target FROM study_logs ORDER BY id DESC LIMIT 1"),
+                  (std::vector<std::vector<std::string>>{{c.target}}));
+        EXPECT_EQ(Query("SELECT question, answer FROM wrong_answers WHERE log_id = "
+                        "(SELECT max(id) FROM study_logs)"),
+                  c.recorded);
+    }
+}
+
+TEST_F(DevServerTest, RequestsSentBackToBackOnOneConnectionAreAllAnswered) {
+    RawConnection connection(port());
+    const std::string first = ClientStudyLog("u", {0}, {"first?"});
+    const std::string second = ClientStudyLog("u", {0}, {"second?"});
+    connection.Send("GET " + first + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET " + second +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string replies = connection.ReadAll();
+    EXPECT_EQ(replies.rfind("HTTP/1.1 200 OK", 0), 0u) << replies;
+    EXPECT_EQ(replies.find("HTTP/1.1 200 OK", 1) != std::string::npos, true) << replies;
+    EXPECT_EQ(Query("SELECT answer FROM wrong_answers ORDER BY log_id"),
+              (std::vector<std::vector<std::string>>{{"first?"}, {"second?"}}));
+}
+
 TEST_F(DevServerTest, TheSameRequestTwiceIsStoredOnceAndAnsweredAlike) {
     const std::string target = ClientStudyLog("u1", {1, 0}, {"", "went"});
     const RawReply first = Get(target);

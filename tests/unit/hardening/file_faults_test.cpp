@@ -154,8 +154,8 @@ TEST_P(FileFaultTest, OutboxKeepsWhatItHeldWhenItCannotBeWritten) {
     SmallDisk disk(temp_.path() / "media", 128);
     ZUNTA_NEED_DISK(disk);
     testclient::Outbox outbox(disk.dir());
-    const std::string first = "http://127.0.0.1:8080/admin/api_sendlog.php?idkey=1&qa1=" + kBig;
-    const std::string second = "http://127.0.0.1:8080/admin/api_sendlog.php?idkey=2&qa1=" + kBig;
+    const std::string first = "/admin/api_sendlog.php?idkey=1&qa1=" + kBig;
+    const std::string second = "/admin/api_sendlog.php?idkey=2&qa1=" + kBig;
     ASSERT_TRUE(outbox.Add(first));
     ASSERT_TRUE(Apply(disk, GetParam().fault));
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "testclient/core/flow.h"
-#include "testclient/core/outbox.h"
 #include "testclient/core/result_file.h"
 #include "tests/support/temp_folder.h"
 #include "zunta/platform/codepage.h"
@@ -133,13 +132,15 @@ TEST(FlowTest, GradingBlocksAndTheEnd) {
 
     const std::size_t atResult = run.Log().Lines().size();
     EXPECT_TRUE(TimerTick(run).showResult);
-    const std::string address = BeginStudyLog(run, "http://s");
-    EXPECT_EQ(address,
-              "http://s/admin/api_sendlog.php?idkey=&testidkey=&uid=&tcnt=2&scnt=1&stat=Y"
+    const std::string target = BeginStudyLog(run, "http://s");
+    EXPECT_EQ(target,
+              "/admin/api_sendlog.php?idkey=&testidkey=&uid=&tcnt=2&scnt=1&stat=Y"
               "&odap=OX&qa2=gone%2540%2540went");
     RecordStudyLogReply(run, "OK\r\nsaved");
-    EXPECT_EQ(LinesFrom(run, atResult),
-              (std::vector<std::string>{"*** TIMER QNO=3/2", address, ">>>RS=OK", "saved"}));
+    // The run log names the whole address.
+    EXPECT_EQ(
+        LinesFrom(run, atResult),
+        (std::vector<std::string>{"*** TIMER QNO=3/2", "http://s" + target, ">>>RS=OK", "saved"}));
 }
 
 TEST(FlowTest, ZeroQuestionsGoStraightToTheResult) {
@@ -147,6 +148,8 @@ TEST(FlowTest, ZeroQuestionsGoStraightToTheResult) {
     TestRun run = Loaded(dir, {});
     EXPECT_TRUE(TimerTick(run).showResult);
     EXPECT_EQ(BeginStudyLog(run, "http://s"),
+              "/admin/api_sendlog.php?idkey=&testidkey=&uid=&tcnt=0&scnt=0&stat=Y&odap=");
+    EXPECT_EQ(run.Log().Lines().back(),
               "http://s/admin/api_sendlog.php?idkey=&testidkey=&uid=&tcnt=0&scnt=0&stat=Y&odap=");
 }
 
@@ -157,22 +160,6 @@ TEST(FlowTest, StudyClockDropsHours) {
     for (const auto& [ms, text] : cases) {
         EXPECT_EQ(StudyClockText(ms), text) << ms;
     }
-}
-
-TEST(OutboxTest, KeepsAddressesUntilAnswered) {
-    TempDir dir;
-    Outbox outbox(dir.path() / "media");
-    EXPECT_TRUE(outbox.Pending().empty());
-    ASSERT_TRUE(outbox.Add("http://s/a?x=1"));
-    ASSERT_TRUE(outbox.Add("http://s/b?x=%2520"));
-    ASSERT_TRUE(outbox.Add("http://s/a?x=1"));  // kept once
-    EXPECT_EQ(Outbox(dir.path() / "media").Pending(),
-              (std::vector<std::string>{"http://s/a?x=1", "http://s/b?x=%2520"}));
-    ASSERT_TRUE(outbox.Remove("http://s/a?x=1"));
-    EXPECT_EQ(outbox.Pending(), (std::vector<std::string>{"http://s/b?x=%2520"}));
-    ASSERT_TRUE(outbox.Remove("http://s/b?x=%2520"));
-    EXPECT_TRUE(outbox.Pending().empty());
-    EXPECT_FALSE(fs::exists(outbox.FilePath()));
 }
 
 TEST(ResultFileTest, CurrentFolderElseBesideTheProgram) {
