@@ -31,7 +31,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     setFixedSize(1200, 800);
 
     network_ = new QNetworkAccessManager(this);
-    sender_ = new StudyLogSender(network_, options_.transferTimeoutMs, this);
+    sender_ =
+        new StudyLogSender(network_, options_.transferTimeoutMs, options_.studyLogDeadlineMs, this);
 
     panelStudy_ = new QWidget(this);
     panelStudy_->setObjectName(QStringLiteral("Panel_Study"));

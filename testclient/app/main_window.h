@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testclient/app/study_log_sender.h"
 #include "testclient/core/report.h"
 #include "testclient/core/test_run.h"
 #include "zunta/qt/http_get.h"
@@ -19,13 +20,13 @@ namespace zunta::testclient {
 
 class FirstPaintTrace;
 class GrTestForm;
-class StudyLogSender;
 
 struct MainWindowOptions {
     std::filesystem::path appDir;      // media/ lies below it
     std::filesystem::path currentDir;  // where Result.txt goes first
     std::string serverBase;            // scheme, host and port of the organisation's server
     int transferTimeoutMs = qt::kTransferTimeoutMs;  // study log request, without progress
+    int studyLogDeadlineMs = kStudyLogDeadlineMs;    // study log request, in all
 };
 
 class MainWindow : public QWidget {

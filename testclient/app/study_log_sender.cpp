@@ -9,8 +9,9 @@
 
 namespace zunta::testclient {
 
-StudyLogSender::StudyLogSender(QNetworkAccessManager* network, int timeoutMs, QObject* parent)
-    : QObject(parent), network_(network), timeoutMs_(timeoutMs) {}
+StudyLogSender::StudyLogSender(QNetworkAccessManager* network, int timeoutMs, int deadlineMs,
+                               QObject* parent)
+    : QObject(parent), network_(network), timeoutMs_(timeoutMs), deadlineMs_(deadlineMs) {}
 
 void StudyLogSender::Send(const std::string& encodedAddress,
                           std::function<void(const SendOutcome&)> done) {
@@ -25,6 +26,7 @@ void StudyLogSender::Send(const std::string& encodedAddress,
     get.userAgent = kStudyLogUserAgent;
     get.accept = "text/html, */*";
     get.timeoutMs = timeoutMs_;
+    get.deadlineMs = deadlineMs_;
     get.maxRedirects = kStudyLogRedirects;
     get.maxBodyBytes = kMaxReplyBytes;
     get.overCap = qt::GetRequest::OverCap::KeepFirst;
@@ -37,8 +39,9 @@ void StudyLogSender::Send(const std::string& encodedAddress,
             outcome.received = true;
         } else {
             outcome.reason = result.error == QNetworkReply::NoError ? QString()
-                             : result.timedOut ? QString::fromUtf8(messages::kTimedOut)
-                                               : result.errorText;
+                             : result.timedOut || result.pastDeadline
+                                 ? QString::fromUtf8(messages::kTimedOut)
+                                 : result.errorText;
             if (outcome.status != 0) {
                 outcome.reason += QStringLiteral(" (HTTP %1)").arg(outcome.status);
             }

@@ -77,6 +77,7 @@ class ClientTest : public ::testing::Test {
         options.currentDir = cwd_;
         options.serverBase = std::move(serverBase);
         options.transferTimeoutMs = timeoutMs;
+        options.studyLogDeadlineMs = studyLogDeadlineMs_;
         window_ = std::make_unique<MainWindow>(options);
     }
 
@@ -97,6 +98,7 @@ class ClientTest : public ::testing::Test {
 
     // Made in SetUp: StudyLogTest starts each of its rows afresh with TearDown and SetUp.
     std::unique_ptr<testsupport::TempFolder> root_;
+    int studyLogDeadlineMs_ = kStudyLogDeadlineMs;
     fs::path appDir_, cwd_;
     std::unique_ptr<testsupport::HttpTestServer> server_;
     std::unique_ptr<MainWindow> window_;

@@ -60,6 +60,9 @@ TEST_F(StudyLogTest, ReceivedOnlyWithASuccessStatusAndSetAsideWhenRefusedForGood
         {"too many requests", {429, "later"}, Outcome::Kept},
         {"not found", {404, "nope"}, Outcome::SetAside},
         {"too long", {414, "URI Too Long"}, Outcome::SetAside},
+        {"reply dripping past the deadline",
+         {.body = std::string(100, 'x'), .dripMs = 300},
+         Outcome::Kept},
         {"connection closed without a reply",
          [] {
              testsupport::Reply r;
@@ -72,6 +75,7 @@ TEST_F(StudyLogTest, ReceivedOnlyWithASuccessStatusAndSetAsideWhenRefusedForGood
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        studyLogDeadlineMs_ = 2000;
         server_->setReply("/admin/api_sendlog.php", c.reply);
         server_->setReply("/ok", {200, "moved fine"});
         RunToReport(server_->baseUrl());
