@@ -128,7 +128,9 @@ class InstallerTest(unittest.TestCase):
 
         # The student's files: the media folder as the test client left it, a study log the
         # server has not taken yet, the run log of the last test.
-        (media / "StudyLogOutbox.txt").write_text(f"{server}/studylog?uid=student01\n")
+        (media / "StudyLogOutbox.txt").write_text(
+            "/admin/api_sendlog.php?idkey=1001&testidkey=1&uid=student01&tcnt=6&scnt=6&stat=Y"
+            "&odap=OOOOOO\r\n")
         (client / "Result.txt").write_text("Memo1\n")
         students = {p: p.read_bytes() for p in [*media.rglob("*"), client / "Result.txt"]
                     if p.is_file()}
