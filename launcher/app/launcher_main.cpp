@@ -67,11 +67,12 @@ int RunLauncher(int argc, char** argv) {
         return 0;
     }
 
-    qt::TurnOffDisplayScaling();
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // drawn at the system's display scale, as Qt draws by default
     QImage picture;
     LoadSplashPicture(PathToQString(FolderOf(ownPath) + "ZUNTA_Run.png"), picture);
-    LauncherWindow window(std::move(picture));
+    // Smaller where the splash at that scale would not fit the screen's work area.
+    const double shrink = qt::ShrinkToFit(LauncherWindow::SizeFor(picture));
+    LauncherWindow window(std::move(picture), shrink);
     LaunchSettings settings;
     settings.baseAddress = ServerBaseUrl();
     settings.launchList = plan.launchList;

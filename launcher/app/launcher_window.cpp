@@ -5,33 +5,31 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "launcher/app/splash_picture.h"
 #include "launcher/core/messages.h"
 #include "launcher/core/splash_math.h"
+#include "zunta/qt/display_scaling.h"
 
 namespace zunta::launcher {
 
-LauncherWindow::LauncherWindow(QImage picture, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      picture_(std::move(picture)) {
+LauncherWindow::LauncherWindow(QImage picture, double shrink, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Form_DWriting"));
     setWindowTitle(QStringLiteral("ZUNTA Launcher 2019"));
     // Per-pixel alpha: a layered window on Windows, an ARGB visual under a compositor.
     setAttribute(Qt::WA_TranslucentBackground);
-    const QSize size = picture_.isNull() ? QSize(kDesignWidth, kDesignHeight) : picture_.size();
+    const QSize size = SizeFor(picture);
     setFixedSize(size);
-    if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    splash_ = new SplashPicture(std::move(picture), this);
+    splash_->setGeometry(rect());
 
     // A slim bar over the lower part of the picture.
-    progress_ = new QProgressBar(this);
+    progress_ = new QProgressBar(splash_);
     progress_->setObjectName(QStringLiteral("ProgressBar_Download"));
     progress_->setTextVisible(false);
     progress_->setFixedHeight(6);
@@ -39,7 +37,7 @@ LauncherWindow::LauncherWindow(QImage picture, QWidget* parent)
     progress_->hide();
 
     // Above the bar, centred; hidden at the start so the splash looks as it always did.
-    closeWaiting_ = new QPushButton(QString::fromUtf8(messages::kClose), this);
+    closeWaiting_ = new QPushButton(QString::fromUtf8(messages::kClose), splash_);
     closeWaiting_->setObjectName(QStringLiteral("Btn_CloseWaiting"));
     const QSize closeSize = closeWaiting_->sizeHint().expandedTo(QSize(96, 0));
     closeWaiting_->setGeometry((size.width() - closeSize.width()) / 2,
@@ -48,7 +46,7 @@ LauncherWindow::LauncherWindow(QImage picture, QWidget* parent)
     closeWaiting_->hide();
     connect(closeWaiting_, &QPushButton::clicked, this, &LauncherWindow::closeClicked);
 
-    failurePanel_ = new QFrame(this);
+    failurePanel_ = new QFrame(splash_);
     failurePanel_->setObjectName(QStringLiteral("Panel_Failure"));
     failurePanel_->setAutoFillBackground(true);
     failurePanel_->setFrameShape(QFrame::StyledPanel);
@@ -78,9 +76,20 @@ LauncherWindow::LauncherWindow(QImage picture, QWidget* parent)
     connect(retry_, &QPushButton::clicked, this, &LauncherWindow::retryClicked);
     connect(close_, &QPushButton::clicked, this, &LauncherWindow::closeClicked);
 
+    if (shrink < 1.0) {
+        qt::ShowShrunk(*this, *splash_, shrink);
+    }
+    if (const QScreen* screen = this->screen()) {
+        move(qt::PlaceInWorkArea(screen->availableGeometry(), this->size()));
+    }
+
     fadeTimer_.setTimerType(Qt::PreciseTimer);
     fadeTimer_.setSingleShot(true);
     connect(&fadeTimer_, &QTimer::timeout, this, &LauncherWindow::FadeStep);
+}
+
+QSize LauncherWindow::SizeFor(const QImage& picture) {
+    return picture.isNull() ? QSize(kDesignWidth, kDesignHeight) : picture.size();
 }
 
 void LauncherWindow::FadeIn(int durationMs) {
@@ -136,33 +145,8 @@ void LauncherWindow::ShowFailure(const QString& message, bool canRetry) {
     (canRetry ? retry_ : close_)->setFocus();
 }
 
-void LauncherWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(0, 0, picture_);
-}
-
-void LauncherWindow::mousePressEvent(QMouseEvent* event) {
-    raise();
-    if (!StartsDrag(event->button() == Qt::LeftButton, event->position().toPoint().y())) {
-        return;
-    }
-    setCursor(Qt::SizeAllCursor);
-    if (!drag_.Begin(*this, event->globalPosition().toPoint())) {
-        unsetCursor();  // the window manager moves the window
-    }
-}
-
-void LauncherWindow::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Follow(event->globalPosition().toPoint());
-}
-
-void LauncherWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && drag_.End()) {
-        unsetCursor();
-    }
+const QImage& LauncherWindow::picture() const {
+    return splash_->picture();
 }
 
 }  // namespace zunta::launcher

@@ -1,14 +1,12 @@
 // The launcher's one window: the splash picture with per-pixel alpha in a frameless,
 // translucent, stay-on-top window, with the download's progress bar, the "닫기" of a long wait
 // and the failure panel on top of it. It shows what it is told and reports clicks; the start-up
-// decides.
+// decides. Drawn at the system's display scale, and smaller where it would not fit the screen.
 #pragma once
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-
-#include "zunta/qt/window_drag.h"
 
 class QFrame;
 class QLabel;
@@ -17,6 +15,8 @@ class QPushButton;
 
 namespace zunta::launcher {
 
+class SplashPicture;
+
 class LauncherWindow : public QWidget {
     Q_OBJECT
   public:
@@ -24,7 +24,12 @@ class LauncherWindow : public QWidget {
     static constexpr int kDesignWidth = 988;
     static constexpr int kDesignHeight = 728;
 
-    explicit LauncherWindow(QImage picture, QWidget* parent = nullptr);
+    // `shrink` below 1: drawn that much smaller than the system's display scale
+    // (zunta/qt/display_scaling.h).
+    explicit LauncherWindow(QImage picture, double shrink = 1.0, QWidget* parent = nullptr);
+
+    // The window's size in its own pixels: the picture's, or the design size without one.
+    static QSize SizeFor(const QImage& picture);
 
     // Shows the window and fades it in: the ten opacities, each held for duration / 10 ms.
     void FadeIn(int durationMs);
@@ -36,7 +41,7 @@ class LauncherWindow : public QWidget {
     // Without `canRetry` only "닫기" is offered.
     void ShowFailure(const QString& message, bool canRetry = true);
 
-    const QImage& picture() const { return picture_; }
+    const QImage& picture() const;
 
   signals:
     void fadeStepped(int opacity);  // 0..255, as each step of the fade is applied
@@ -44,16 +49,10 @@ class LauncherWindow : public QWidget {
     void retryClicked();
     void closeClicked();  // the failure panel's or the long wait's "닫기"
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
   private:
     void FadeStep();
 
-    QImage picture_;
+    SplashPicture* splash_;  // fills the window; everything else lies on it
     QProgressBar* progress_;
     QPushButton* closeWaiting_;
     QFrame* failurePanel_;
@@ -63,8 +62,6 @@ class LauncherWindow : public QWidget {
 
     QTimer fadeTimer_;
     int fadeStep_ = 0;
-
-    qt::WindowDrag drag_;
 };
 
 }  // namespace zunta::launcher

@@ -37,11 +37,14 @@ LeftReleaseWatcher::LeftReleaseWatcher(std::initializer_list<QWidget*> widgets,
 }
 
 bool LeftReleaseWatcher::eventFilter(QObject*, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease ||
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((!press && event->type() != QEvent::MouseButtonRelease) ||
         static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
         return false;
     }
-    released_();
+    if (!press) {
+        released_();
+    }
     return true;
 }
 

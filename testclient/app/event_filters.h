@@ -24,8 +24,10 @@ class EnterKeySwallower : public QObject {
     QWidget* window_;
 };
 
-// Runs `released` when the left button is released on one of `widgets`, and takes that release;
-// other buttons pass on.
+// Runs `released` when the left button is released on one of `widgets`, and takes that press and
+// release; other buttons pass on. Taking the press makes the release come back to the same widget
+// also when the window shows its content through a scaled view, which hands a release only to a
+// widget that took the press.
 class LeftReleaseWatcher : public QObject {
   public:
     LeftReleaseWatcher(std::initializer_list<QWidget*> widgets, std::function<void()> released,

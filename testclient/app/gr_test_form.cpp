@@ -11,6 +11,7 @@
 #include "testclient/app/ui_fonts.h"
 #include "testclient/core/flow.h"
 #include "testclient/core/frame.h"
+#include "zunta/qt/display_scaling.h"
 
 namespace zunta::testclient {
 
@@ -59,6 +60,9 @@ GrTestForm::GrTestForm(QNetworkAccessManager* network, QWidget* parent) : QWidge
     background_->setObjectName(QStringLiteral("Img_Background"));
     background_->setGeometry(0, 0, 1201, 801);
     background_->setPixmap(QPixmap(QStringLiteral(":/testclient/background.png")));
+    // On a scaled screen a picture is resampled smoothly to the screen's pixels (at 1:1 it is
+    // drawn as it is); without this Qt would repeat or drop whole pixels.
+    background_->setScaledContents(true);
     background_->setMouseTracking(true);
     background_->installEventFilter(this);
 
@@ -66,6 +70,7 @@ GrTestForm::GrTestForm(QNetworkAccessManager* network, QWidget* parent) : QWidge
     logo->setObjectName(QStringLiteral("Img_LOGO"));
     logo->setGeometry(26, 16, 140, 30);
     logo->setPixmap(QPixmap(QStringLiteral(":/testclient/logo.png")));
+    logo->setScaledContents(true);
 
     subject_ = MakeLabel(this, "Lb_Subject", QStringLiteral("출제 범위"), QRect(176, 20, 70, 21),
                          KoreanFont(16, true), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
@@ -120,6 +125,7 @@ GrTestForm::GrTestForm(QNetworkAccessManager* network, QWidget* parent) : QWidge
     next_ = new ClickLabel(this);
     next_->setObjectName(QStringLiteral("Img_Btn_Next"));
     next_->setPixmap(QPixmap(QStringLiteral(":/testclient/next.png")));
+    next_->setScaledContents(true);
     next_->setGeometry(1139, 325, 35, 35);
     next_->setCursor(Qt::PointingHandCursor);
     connect(next_, &ClickLabel::clicked, this, &GrTestForm::nextClicked);
@@ -128,7 +134,7 @@ GrTestForm::GrTestForm(QNetworkAccessManager* network, QWidget* parent) : QWidge
     studyTimer_.setInterval(1000);
     connect(&studyTimer_, &QTimer::timeout, this, [this] {
         if (studyStart_.isValid()) {
-            clock_->setText(FromAnsi(StudyClockText(studyStart_.elapsed())));
+            clock_->setText(FromAnsi(StudyClockText(StudyClockMs())));
         }
     });
     studyTimer_.start();
@@ -178,8 +184,14 @@ void GrTestForm::ClearAnswers() {
     }
 }
 
-void GrTestForm::StartStudyClock() {
+void GrTestForm::StartStudyClock(qint64 alreadyMs) {
+    studyBeforeMs_ = alreadyMs;
     studyStart_.start();
+    clock_->setText(FromAnsi(StudyClockText(alreadyMs)));
+}
+
+qint64 GrTestForm::StudyClockMs() const {
+    return studyStart_.isValid() ? studyBeforeMs_ + studyStart_.elapsed() : 0;
 }
 
 void GrTestForm::LabelClicked(int k) {
@@ -225,8 +237,8 @@ void GrTestForm::BackgroundMouse(QEvent* event) {
             if (drag_.Follow(cursor)) {
                 return;
             }
-            background_->setCursor(InCloseZone(at.x(), at.y()) ? Qt::PointingHandCursor
-                                                               : Qt::ArrowCursor);
+            qt::SetCursorShape(*background_, InCloseZone(at.x(), at.y()) ? Qt::PointingHandCursor
+                                                                         : Qt::ArrowCursor);
             return;
         case QEvent::MouseButtonRelease:
             if (drag_.End()) {

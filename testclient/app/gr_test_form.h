@@ -46,7 +46,10 @@ class GrTestForm : public QWidget {
     void SetSubject(const QString& subject);
     AnswerInput CurrentAnswer() const;
     void ClearAnswers();
-    void StartStudyClock();
+    // Starts the study clock at `alreadyMs`: 0 for a new test, the time so far for one that goes
+    // on where it stopped.
+    void StartStudyClock(qint64 alreadyMs = 0);
+    qint64 StudyClockMs() const;
 
     QuestionBrowser* Page() const { return page_; }
 
@@ -73,6 +76,8 @@ class GrTestForm : public QWidget {
     ClickLabel* next_;
     QTimer studyTimer_;
     QElapsedTimer studyStart_;
+    // The time the test took before this start of the program.
+    qint64 studyBeforeMs_ = 0;
     qt::WindowDrag drag_;  // by the header
 };
 

@@ -21,9 +21,11 @@ def windows_path(path):
 
 
 class WinePrefix:
-    def __init__(self, name="zunta-wine", screen_folder=None):
-        """`screen_folder`: where the X server keeps its screen as an XWD file (screenshots)."""
+    def __init__(self, name="zunta-wine", screen_folder=None, screen=(1600, 1000)):
+        """`screen_folder`: where the X server keeps its screen as an XWD file (screenshots);
+        `screen`: its width and height."""
         self.screen_folder = screen_folder
+        self.screen = screen
         if not any(line.lower().replace("-", "") == "ko_kr.utf8" for line in
                    subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()):
             raise WineError("the locale ko_KR.UTF-8 is missing (Wine takes code page 949 from "
@@ -39,8 +41,8 @@ class WinePrefix:
     def _start(self):
         screen = ["-fbdir", str(self.screen_folder)] if self.screen_folder else []
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-             *screen], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", "1", "-screen", "0", "{}x{}x24".format(*self.screen),
+             "-nolisten", "tcp", *screen], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         display = self.xvfb.stdout.readline().decode().strip()
         if not display:
             raise WineError("Xvfb did not start")

@@ -1,6 +1,9 @@
 // The splash window offscreen: the picture as painted, the fade, the drag strip, the progress
 // bar and the failure panel; and a screenshot of the picture over a coloured background.
 #include <gtest/gtest.h>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -124,12 +127,13 @@ TEST_F(WindowTest, DragsByTheTopThirtyRowsWithTheLeftButtonOnly) {
         int y;
         bool moves;
     };
+    QWidget* splash = Find<QWidget>(*window_, "Img_Splash");  // the picture, filling the window
     for (const Case c : {Case{Qt::LeftButton, 29, true}, Case{Qt::LeftButton, 30, false},
                          Case{Qt::RightButton, 5, false}, Case{Qt::LeftButton, 0, true}}) {
         window_->move(100, 100);
-        QTest::mousePress(window_.get(), c.button, {}, QPoint(60, c.y));
-        QTest::mouseMove(window_.get(), QPoint(90, c.y + 20));
-        QTest::mouseRelease(window_.get(), c.button, {}, QPoint(90, c.y + 20));
+        QTest::mousePress(splash, c.button, {}, QPoint(60, c.y));
+        QTest::mouseMove(splash, QPoint(90, c.y + 20));
+        QTest::mouseRelease(splash, c.button, {}, QPoint(90, c.y + 20));
         EXPECT_EQ(window_->pos(), c.moves ? QPoint(130, 120) : QPoint(100, 100))
             << "button " << c.button << " at y " << c.y;
     }
@@ -213,6 +217,62 @@ TEST_F(WindowTest, TransparentEdgesShowTheBackgroundThrough) {
         mixed = a > 0 && a < 255 && shot.pixelColor(x, picture_.height() / 2) != background;
     }
     EXPECT_TRUE(mixed);
+}
+
+// On a screen that cannot hold the splash at the system's scale: drawn smaller through a view,
+// whose surface takes the mouse at the scaled places.
+class ShrunkSplashTest : public WindowTest {
+  protected:
+    static constexpr double kShrink = 0.75;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        window_ = std::make_unique<LauncherWindow>(picture_, kShrink);
+        view_ = window_->findChild<QGraphicsView*>();
+        ASSERT_NE(view_, nullptr);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    // The picture's own pixel (x, y) on the view's surface.
+    static QPoint Scaled(int x, int y) {
+        return {static_cast<int>(x * kShrink), static_cast<int>(y * kShrink)};
+    }
+
+    QGraphicsView* view_ = nullptr;
+};
+
+TEST_F(ShrunkSplashTest, DraggedByThePicturesOwnTopStrip) {
+    EXPECT_EQ(window_->size(), QSize(390, 240));
+    QWidget* surface = view_->viewport();
+    // The strip is the picture's top 30 rows, whatever the window's size.
+    for (const auto& [y, moves] : {std::pair{26, true}, std::pair{32, false}}) {
+        window_->move(100, 100);
+        QTest::mousePress(surface, Qt::LeftButton, {}, Scaled(60, y));
+        QTest::mouseMove(surface, Scaled(60, y) + QPoint(30, 20));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, Scaled(60, y) + QPoint(30, 20));
+        EXPECT_EQ(window_->pos(), moves ? QPoint(130, 120) : QPoint(100, 100)) << "y " << y;
+    }
+}
+
+TEST_F(ShrunkSplashTest, ButtonsAtTheirScaledPlacesAndClearEdges) {
+    window_->ShowFailure(QStringLiteral("서버에 연결할 수 없습니다."));
+    // Shown through the view, the picture and what lies on it are no children of the window.
+    const auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view_->scene()->items().value(0));
+    ASSERT_NE(proxy, nullptr);
+    QWidget* splash = proxy->widget();
+    auto* retry = Find<QPushButton>(*splash, "Btn_Retry");
+    QSignalSpy retried(window_.get(), &LauncherWindow::retryClicked);
+    const QPoint centre = retry->mapTo(splash, retry->rect().center());
+    QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, Scaled(centre.x(), centre.y()));
+    EXPECT_EQ(retried.count(), 1);
+
+    const QColor background(200, 40, 160);
+    const QImage shot = OverBackground(background);
+    SaveArtifact(shot, "launcher_splash_at_75.png");
+    EXPECT_EQ(shot.pixelColor(0, 0), background);  // the picture's clear corner stays clear
+    const QPoint middle(shot.width() / 2, shot.height() * 3 / 4);
+    EXPECT_EQ(qAlpha(RawPixel(picture_, picture_.width() / 2, picture_.height() * 3 / 4)), 255);
+    EXPECT_NE(shot.pixelColor(middle), background);
 }
 
 }  // namespace

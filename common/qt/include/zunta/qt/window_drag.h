@@ -9,12 +9,16 @@ class QWidget;
 
 namespace zunta::qt {
 
+// The window on the screen that shows `widget`: its own window, or, for content shown through a
+// graphics view (a shrunk window, zunta/qt/display_scaling.h), the window of that view.
+QWidget& WindowOnScreen(QWidget& widget);
+
 class WindowDrag {
   public:
-    // A press at `globalCursor` starts moving `window`. True when the window follows the mouse
-    // by hand (Follow and End then do the work); false when the system took the move over, and
-    // with it the release.
-    bool Begin(QWidget& window, QPoint globalCursor);
+    // A press at `globalCursor` starts moving the window on the screen that shows `widget`. True
+    // when the window follows the mouse by hand (Follow and End then do the work); false when
+    // the system took the move over, and with it the release.
+    bool Begin(QWidget& widget, QPoint globalCursor);
     // Moves the window with the cursor; false when no move by hand is going on.
     bool Follow(QPoint globalCursor);
     // Ends a move by hand; false when none was going on.
