@@ -7,12 +7,22 @@
 #include "launcher/core/package_fetch.h"
 #include "launcher/core/startup.h"
 #include "zunta/platform/files.h"
+#include "zunta/platform/front_window.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
+#include "zunta/qt/front_request.h"
 #include "zunta/text.h"
 #include "zunta/trace.h"
 
 namespace zunta::launcher {
+namespace {
+
+// Where the open test client takes the request to come to the front.
+std::string TestClientChannel(const std::string& localAppDataDir) {
+    return platform::FrontRequestChannel(kTestClientGuardName, RunDataFolder(localAppDataDir));
+}
+
+}  // namespace
 
 LauncherSession::LauncherSession(LaunchSettings settings, LauncherWindow& window,
                                  platform::InstanceGuard* guard, QObject* parent)
@@ -71,6 +81,11 @@ bool LauncherSession::TakeOverHandOff() {
 void LauncherSession::FetchStudyPackage() {
     handOffPoll_.stop();
     state_ = State::Fetching;
+    testOpen_ = false;
+    if (!claim_.Take(settings_.localAppDataDir)) {
+        ShowTestOpen();
+        return;
+    }
     if (LaunchListTooLong(settings_.launchList)) {
         Fail(FetchOutcome{FetchOutcome::Failure::LinkTooLong, 0, {}});
         return;
@@ -90,6 +105,7 @@ void LauncherSession::Fail(const FetchOutcome& outcome) {
 }
 
 void LauncherSession::Fail(const QString& message, bool canRetry) {
+    claim_.Release();  // a launcher that waits keeps no other from starting a test
     state_ = State::Failed;
     canRetry_ = canRetry;
     window_.ShowFailure(message, canRetry);
@@ -99,6 +115,15 @@ void LauncherSession::Fail(const QString& message, bool canRetry) {
     } else {
         handOffPoll_.start();
     }
+}
+
+void LauncherSession::ShowTestOpen() {
+    // The test window first, then this window with the message above it.
+    qt::AskToComeToFront(TestClientChannel(settings_.localAppDataDir));
+    testOpen_ = true;
+    Fail(QString::fromUtf8(messages::kTestAlreadyOpen), false);
+    window_.raise();
+    TraceEvent("launcher_test_open_shown");
 }
 
 void LauncherSession::OnFetched(const FetchOutcome& outcome) {
@@ -128,6 +153,7 @@ void LauncherSession::OnFetched(const FetchOutcome& outcome) {
     }
     state_ = State::StartingTestClient;
     TraceEvent("launcher_starts_client");
+    claim_.ReleaseTestGuard();  // the test client takes it first thing
     if (!platform::StartProgram(TestClientCommand(installFolder, settings_.launchList), false,
                                 false)) {
         // Ending now would leave the student with nothing on the screen and no word why.
@@ -154,6 +180,11 @@ void LauncherSession::Close() {
     fetcher_.Abort();
     closeOffer_.stop();
     handOffPoll_.stop();
+    claim_.Release();
+    if (testOpen_) {
+        // Back to the open test, with the keyboard.
+        qt::AskToComeToFront(TestClientChannel(settings_.localAppDataDir));
+    }
     state_ = State::Ending;
     if (guard_) {
         guard_->Release();

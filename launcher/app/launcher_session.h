@@ -1,6 +1,7 @@
 // Launch mode of the launcher: splash, the 500 ms timer, the fetch, the media files, the test
 // client's start and the end; "닫기" during a long fetch; on a failed download the failure
-// panel, retry, close and the take-over of a later start's parameters.
+// panel, retry, close and the take-over of a later start's parameters; no fetch while a test is
+// open, whose window comes to the front instead.
 #pragma once
 
 #include <QObject>
@@ -8,10 +9,7 @@
 #include <string>
 
 #include "launcher/app/package_fetcher.h"
-
-namespace zunta::platform {
-class InstanceGuard;
-}
+#include "launcher/core/startup.h"
 
 namespace zunta::launcher {
 
@@ -61,6 +59,9 @@ class LauncherSession : public QObject {
     // Shows the failure panel and waits for retry, close or a later start.
     void Fail(const FetchOutcome& outcome);
     void Fail(const QString& message, bool canRetry);
+    // A test is open, or another launcher is starting one: that test window comes to the front
+    // and the student is told, with only "닫기".
+    void ShowTestOpen();
     // Takes a later start's parameters when there are any; true when it did.
     bool TakeOverHandOff();
     void Retry();
@@ -71,12 +72,14 @@ class LauncherSession : public QObject {
     LaunchSettings settings_;
     LauncherWindow& window_;
     platform::InstanceGuard* guard_;
+    TestStartClaim claim_;
     PackageFetcher fetcher_;
     QTimer timer1_;
     QTimer handOffPoll_;
     QTimer closeOffer_;
     State state_ = State::BeforeFetch;
-    bool canRetry_ = true;  // of the failure shown
+    bool canRetry_ = true;   // of the failure shown
+    bool testOpen_ = false;  // the failure shown is an open test
 };
 
 }  // namespace zunta::launcher

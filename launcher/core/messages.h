@@ -37,6 +37,16 @@ inline constexpr char kMediaNotWritable[] =
 inline constexpr char kTestClientNotStarted[] =
     "시험 프로그램(ZUNTA_Test)을 시작할 수 없습니다.\n프로그램을 다시 설치한 뒤 [다시 시도]를 "
     "누르거나 선생님께 알려 주세요.";
+// The school's proxy wanted a login and the student cancelled it or it was refused.
+inline constexpr char kProxyLoginFailed[] =
+    "학교 인터넷(프록시 서버)에 로그인하지 못했습니다.\n사용자 이름과 비밀번호를 확인한 뒤 [다시 "
+    "시도]를 눌러 주세요. 모르면 선생님께 물어 보세요.";
+
+// A start while a test is open (or another start is opening one): nothing is fetched, and the
+// open test's window comes to the front behind this message.
+inline constexpr char kTestAlreadyOpen[] =
+    "시험이 이미 열려 있습니다.\n열려 있는 시험을 끝내거나 닫은 뒤에 새 시험을 시작해 "
+    "주세요.\n[닫기]를 누르면 열려 있는 시험 창으로 돌아갑니다.";
 
 // The buttons of the failure panel.
 inline constexpr char kRetry[] = "다시 시도";

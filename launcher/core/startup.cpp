@@ -28,8 +28,34 @@ std::string InstallRunFolder(const std::string& myDocumentsDir) {
     return InstallFolder(myDocumentsDir) + "ZUNTA_RUN";
 }
 
-std::string RunDataFolder(const std::string& localAppDataDir) {
-    return localAppDataDir + "ZUNTA_RUN" + platform::PathSeparator();
+bool TestStartClaim::Take(const std::string& localAppDataDir) {
+    using Outcome = platform::InstanceGuard::Outcome;
+    Release();
+    const std::string folder = RunDataFolder(localAppDataDir);
+    start_ = platform::InstanceGuard::Acquire(kTestStartGuardName, folder);
+    if (start_->outcome() != Outcome::AlreadyRunning) {
+        test_ = platform::InstanceGuard::Acquire(kTestClientGuardName, folder);
+        if (test_->outcome() != Outcome::AlreadyRunning) {
+            return true;
+        }
+    }
+    Release();
+    return false;
+}
+
+void TestStartClaim::ReleaseTestGuard() {
+    if (test_) {
+        test_->Release();
+        test_.reset();
+    }
+}
+
+void TestStartClaim::Release() {
+    ReleaseTestGuard();
+    if (start_) {
+        start_->Release();
+        start_.reset();
+    }
 }
 
 bool InstallTestClientFromBeside(const std::string& launcherFolder,

@@ -1,12 +1,19 @@
 // The decisions of the launcher's start, before any window exists.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "zunta/guards.h"
+#include "zunta/platform/instance_guard.h"
 
 namespace zunta::launcher {
 
 inline constexpr const char* kGuardName = "ZUNTA_RUN-2019";
+// Held by a launcher from the moment it decides to fetch a test until it ends: a RERUN start
+// skips kGuardName but not this one.
+inline constexpr const char* kTestStartGuardName = "ZUNTA_START-2019";
 
 struct StartPlan {
     enum class Mode { Registration, Launch };
@@ -26,15 +33,33 @@ std::string InstallFolder(const std::string& myDocumentsDir);
 // The folder that a launch creates beside the media folder: install folder + "ZUNTA_RUN".
 std::string InstallRunFolder(const std::string& myDocumentsDir);
 
-// Local application data + "ZUNTA_RUN" + separator: the launcher's own folder, which holds
-// the hand-off file and, on systems without named mutexes, the guard's lock file.
-std::string RunDataFolder(const std::string& localAppDataDir);
-
 // A package install (Linux) puts the test client beside the launcher, where no user's My
 // Documents can be reached; registration then copies it into the user's install folder when it
 // is missing there or differs. Windows installs it there itself, so nothing is beside the
 // launcher and nothing happens. True when the install folder holds the test client afterwards.
 bool InstallTestClientFromBeside(const std::string& launcherFolder,
                                  const std::string& installFolder);
+
+// A launcher starts a test only while no test is open and no other launcher is starting one.
+// It holds the start guard from its fetch to its end, and the test client's guard until just
+// before it starts the test client, which takes it over. A second launcher, RERUN or not, thus
+// neither fetches nor writes the media folder under an open test or one that is being started.
+// The start guard bridges the moment between the test client's start and its taking its guard.
+class TestStartClaim {
+  public:
+    ~TestStartClaim() { Release(); }
+
+    // Takes both guards (the start guard first); false, holding neither, when either is held
+    // elsewhere. A guard that cannot be made does not stop a test, as the launcher's own does not.
+    bool Take(const std::string& localAppDataDir);
+    // Gives up the test client's guard, for the test client about to start.
+    void ReleaseTestGuard();
+    // Gives up both, before the next Take.
+    void Release();
+
+  private:
+    std::unique_ptr<platform::InstanceGuard> start_;
+    std::unique_ptr<platform::InstanceGuard> test_;
+};
 
 }  // namespace zunta::launcher

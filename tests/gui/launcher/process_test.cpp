@@ -8,6 +8,10 @@
 #include "tests/support/read_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
+#include "zunta/guards.h"
+#include "zunta/platform/front_window.h"
+#include "zunta/platform/instance_guard.h"
+#include "zunta/qt/front_request.h"
 
 namespace zunta::launcher {
 namespace {
@@ -147,6 +151,32 @@ TEST_F(LauncherProcessTest, ARerunStartRunsBesideAHeldGuard) {
     EXPECT_FALSE(first->waitForFinished(2000));
     first->kill();
     first->waitForFinished(10000);
+}
+
+TEST_F(LauncherProcessTest, ALinkWhileATestIsOpenFetchesNothingAndBringsTheTestForward) {
+    // This process is the open test: it holds the test client's guard and takes its requests.
+    const std::string folder = RunDataFolder((home_ / ".local/share" / "").string());
+    const auto testClient = platform::InstanceGuard::Acquire(kTestClientGuardName, folder);
+    ASSERT_EQ(testClient->outcome(), platform::InstanceGuard::Outcome::Acquired);
+    int requests = 0;
+    const qt::FrontRequestListener front(
+        platform::FrontRequestChannel(kTestClientGuardName, folder), [&requests] { ++requests; });
+    ASSERT_TRUE(front.isListening());
+    server_.setReply(kPackagePath, Reply{200, "<SUBJECT>S</SUBJECT>"});
+
+    // RERUN skips the launcher's own guard, not the open test.
+    for (const char* link : {"zurun:UID=a&IDKEY=1&SNO=1", "zurun:RERUN&UID=a&IDKEY=1&SNO=1"}) {
+        SCOPED_TRACE(link);
+        const int before = requests;
+        auto launcher = Launch({link});
+        ZUNTA_WAIT_FOR(requests == before + 1, 20000);
+        EXPECT_FALSE(launcher->waitForFinished(300)) << "the message waits for the student";
+        launcher->kill();
+        launcher->waitForFinished(10000);
+    }
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_FALSE(fs::exists(Media("")));
+    EXPECT_FALSE(ReadStandInRecord(standIn_).present);
 }
 
 }  // namespace

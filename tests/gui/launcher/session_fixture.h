@@ -1,13 +1,16 @@
 // A launcher session inside the test process, as the start-up makes it: the splash offscreen
 // (no picture: the launcher must work without one), short pauses, a real HTTP server on
 // 127.0.0.1, the folders below a temporary folder, the single-instance guard held and the
-// stand-in test client installed.
+// stand-in test client installed; guards of other processes taken on request.
 #pragma once
 
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +21,45 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/widgets.h"
+#include "zunta/platform/front_window.h"
 #include "zunta/platform/instance_guard.h"
+#include "zunta/qt/front_request.h"
 
 namespace zunta::launcher {
+
+// The open test's side of the request to come to the front, on a thread of its own as in the
+// test client's process: the launcher waits for the answer on its own thread.
+class OpenTestWindow {
+  public:
+    explicit OpenTestWindow(const std::string& localAppDataDir) {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        const std::string channel =
+            platform::FrontRequestChannel(kTestClientGuardName, RunDataFolder(localAppDataDir));
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, channel] {
+                listener_ =
+                    std::make_unique<qt::FrontRequestListener>(channel, [this] { ++requests_; });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~OpenTestWindow() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { listener_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    bool listening() const { return listener_ && listener_->isListening(); }
+    int requests() const { return requests_; }
+
+  private:
+    QThread thread_;
+    QObject context_;
+    std::unique_ptr<qt::FrontRequestListener> listener_;
+    std::atomic<int> requests_ = 0;
+};
 
 inline const std::string kOwnPath = "/opt/zunta/ZUNTA_Run";
 
@@ -58,6 +97,22 @@ class LauncherSessionTest : public ::testing::Test {
         if (guard_) {
             guard_->Release();
         }
+        for (const auto& held : heldElsewhere_) {
+            held->Release();
+        }
+    }
+
+    // Takes the guard `name` as another process would, until the test ends.
+    void HoldElsewhere(const char* name) {
+        heldElsewhere_.push_back(platform::InstanceGuard::Acquire(name, RunDataFolder(local_)));
+        ASSERT_EQ(heldElsewhere_.back()->outcome(), platform::InstanceGuard::Outcome::Acquired)
+            << name;
+    }
+    // True when nobody holds the guard `name`; it is given up again at once.
+    bool IsFree(const char* name) const {
+        const auto guard = platform::InstanceGuard::Acquire(name, RunDataFolder(local_));
+        guard->Release();
+        return guard->outcome() == platform::InstanceGuard::Outcome::Acquired;
     }
 
     // A new session (and window) for `list` against `base`, by default the test's server.
@@ -88,6 +143,7 @@ class LauncherSessionTest : public ::testing::Test {
     const std::string install_ = InstallFolder(myDocs_);
     std::filesystem::path standIn_;
     std::unique_ptr<platform::InstanceGuard> guard_;
+    std::vector<std::unique_ptr<platform::InstanceGuard>> heldElsewhere_;
     std::unique_ptr<LauncherWindow> window_;
     std::unique_ptr<LauncherSession> session_;
     std::unique_ptr<QSignalSpy> finished_;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "launcher/core/hand_off.h"
+#include "launcher/core/messages.h"
 #include "tests/gui/launcher/session_fixture.h"
 #include "tests/support/read_bytes.h"
 #include "tests/support/wait.h"
@@ -149,6 +150,70 @@ TEST_F(SessionTest, AHandOffWithoutALinkDoesNotReplaceTheParameters) {
     EXPECT_EQ(session_->state(), LauncherSession::State::Failed);
     EXPECT_EQ(session_->launchList(), "&zurun:IDKEY=1");
     EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+// A test client holds its guard (a test is open), or another launcher holds the start guard (it
+// is starting one, RERUN or not): nothing is fetched or written, the test window is asked to the
+// front, the student is told with only "닫기", which asks it again; a retry after a failure
+// checks again.
+TEST_F(SessionTest, AnOpenTestOrOneBeingStartedIsNotFetchedOver) {
+    for (const char* heldName : {kTestClientGuardName, kTestStartGuardName}) {
+        SCOPED_TRACE(heldName);
+        const OpenTestWindow testWindow(local_);
+        ASSERT_TRUE(testWindow.listening());
+        fs::remove_all(Media(""));
+        fs::create_directories(Media(""));
+        std::ofstream(Media("MyDataStudy.txt"), std::ios::binary) << "the open test";
+        server_.setReply(kPackagePath, Reply{500, ""});
+        const std::size_t requestsBefore = server_.requests().size();
+
+        // The first fetch fails; the test is opened meanwhile; "다시 시도" finds it.
+        Start("&zurun:UID=u&IDKEY=7&SNO=1");
+        ZUNTA_WAIT_FOR(server_.requests().size() == requestsBefore + 1, 10000);
+        ZUNTA_WAIT_FOR(Find<QWidget>("Btn_Retry")->isVisible(), 10000);
+        EXPECT_TRUE(IsFree(kTestStartGuardName)) << "a launcher that waits blocks no other";
+        EXPECT_TRUE(IsFree(kTestClientGuardName));
+        HoldElsewhere(heldName);
+        server_.setReply(kPackagePath, Reply{200, "<SUBJECT>S</SUBJECT>"});
+        QTest::mouseClick(Find<QPushButton>("Btn_Retry"), Qt::LeftButton);
+
+        ZUNTA_WAIT_EQ(Find<QLabel>("Lb_Failure")->text(),
+                      QString::fromUtf8(messages::kTestAlreadyOpen), 5000);
+        EXPECT_EQ(testWindow.requests(), 1);
+        EXPECT_FALSE(Find<QWidget>("Btn_Retry")->isVisible());
+        EXPECT_TRUE(Find<QWidget>("Btn_Close")->isVisible());
+        testsupport::SaveScreenshot(*window_, "test_already_open.png");
+        EXPECT_EQ(server_.requests().size(), requestsBefore + 1);
+        EXPECT_EQ(ReadBytes(Media("MyDataStudy.txt")), "the open test");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Media("")), fs::directory_iterator()), 1);
+        EXPECT_FALSE(ReadStandInRecord(standIn_).present);
+
+        QTest::mouseClick(Find<QPushButton>("Btn_Close"), Qt::LeftButton);
+        ZUNTA_WAIT_FOR(finished_->count() == 1, 5000);
+        EXPECT_EQ(testWindow.requests(), 2);
+        heldElsewhere_.back()->Release();
+        heldElsewhere_.clear();
+    }
+}
+
+// While the launcher fetches and writes it holds the test client's guard (a test client started
+// by hand then ends); the test client it starts finds that guard free; the start guard stays
+// held until the launcher ends, across the moment the test client takes its guard.
+TEST_F(SessionTest, TheGuardsOfATestStartAreHeldUntilTheirTime) {
+    Reply slow{200, "<SUBJECT>S</SUBJECT>"};
+    slow.delayMs = 300;
+    server_.setReply(kPackagePath, slow);
+    Start("&zurun:IDKEY=1");
+    ZUNTA_WAIT_FOR(server_.requests().size() == 1, 10000);
+    EXPECT_FALSE(IsFree(kTestClientGuardName));
+    EXPECT_FALSE(IsFree(kTestStartGuardName));
+    ZUNTA_WAIT_FOR(ReadStandInRecord(standIn_).present, 10000);
+    EXPECT_TRUE(IsFree(kTestClientGuardName));
+    EXPECT_FALSE(IsFree(kTestStartGuardName));
+    ZUNTA_WAIT_FOR(finished_->count() == 1, 10000);
+    EXPECT_FALSE(IsFree(kTestStartGuardName));
+    session_.reset();  // the launcher's process ends
+    EXPECT_TRUE(IsFree(kTestStartGuardName));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "launcher/core/startup.h"
 #include "tests/support/temp_folder.h"
+#include "zunta/guards.h"
 #include "zunta/platform/files.h"
 #include "zunta/platform/process.h"
 
@@ -67,6 +68,45 @@ TEST(InstallTestClientFromBeside, CopiesOnlyWhenMissingOrDifferent) {
     EXPECT_EQ(platform::ReadWholeFile(install + name, 100).bytes, "program v2");
     EXPECT_EQ(platform::ReadWholeFile(install + "media/StudyLogOutbox.txt", 100).bytes, "unsent");
     sfs::remove_all(root);
+}
+
+// The claim a launcher takes before it fetches, step by step through two launchers and the test
+// client they start. Where the system has named mutexes the guards are the system's own.
+TEST(TestStartClaim, IsRefusedWhileATestIsOpenOrBeingStarted) {
+    using Outcome = platform::InstanceGuard::Outcome;
+    const zunta::testsupport::TempFolder temp("claim");
+    const std::string local = (temp.path() / "").string();
+    const std::string folder = RunDataFolder(local);
+    // True when nobody holds the guard `name`; it is given up again at once.
+    const auto isFree = [&](const char* name) {
+        const auto guard = platform::InstanceGuard::Acquire(name, folder);
+        guard->Release();
+        return guard->outcome() == Outcome::Acquired;
+    };
+
+    TestStartClaim first;
+    ASSERT_TRUE(first.Take(local));
+    EXPECT_FALSE(isFree(kTestClientGuardName));  // a test client started by hand now ends
+    TestStartClaim second;
+    EXPECT_FALSE(second.Take(local));  // a RERUN start while the first one fetches
+    EXPECT_FALSE(isFree(kTestStartGuardName));
+
+    first.ReleaseTestGuard();  // the first launcher starts the test client, which takes it
+    const auto testClient = platform::InstanceGuard::Acquire(kTestClientGuardName, folder);
+    ASSERT_EQ(testClient->outcome(), Outcome::Acquired);
+    EXPECT_FALSE(second.Take(local));  // the first launcher has not ended yet
+    first.Release();                   // it has
+    EXPECT_FALSE(second.Take(local));  // the test is open
+    EXPECT_TRUE(isFree(kTestStartGuardName)) << "a refused claim keeps nothing";
+
+    testClient->Release();  // the test has ended
+    EXPECT_TRUE(second.Take(local));
+    second.Release();
+    EXPECT_TRUE(isFree(kTestStartGuardName));
+    EXPECT_TRUE(isFree(kTestClientGuardName));
+
+    // A guard that cannot be made stops no test, as the launcher's own does not.
+    EXPECT_TRUE(TestStartClaim().Take("/proc/no-such/"));
 }
 
 }  // namespace

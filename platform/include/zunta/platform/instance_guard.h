@@ -1,5 +1,6 @@
-// One running launcher per user: a named mutex on Windows, an advisory lock on a per-user
-// lock file elsewhere. Both are released by the system when the holding process ends.
+// One holder per user of a named guard (the running launcher, the open test client): a named
+// mutex on Windows, an advisory lock on a per-user lock file elsewhere. Both are released by the
+// system when the holding process ends.
 #pragma once
 
 #include <memory>
