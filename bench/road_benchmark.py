@@ -4,7 +4,7 @@ to the test client's window appearing and to question 1 painted, and the peak me
 ZUNTA_Run and of ZUNTA_Test. A benchmark, not a test: it prints figures and judges none,
 but a run whose road does not end in a recorded result stops it.
 
-Usage: bench/road_benchmark.py [--build build/release] [--runs 10]
+Usage: bench/road_benchmark.py [--build build/release] [--runs 10] [--resume-after K]
 Build with optimisation first (cmake --preset release && cmake --build --preset release -j2,
 then --build build/release). Without DISPLAY the script runs itself again under xvfb-run.
 
@@ -17,6 +17,12 @@ HOME and the XDG folders in a temporary folder, the programs installed there. Th
   window shown    ZUNTA_Test has called show() on its window    (trace line)
   window mapped   the X server maps the test window             (MapNotify seen here)
   question 1      question 1 painted, handed to the X server    (trace line)
+With --resume-after K each run first takes the sample test to question K and kills ZUNTA_Test
+(SIGKILL), leaving its progress file; the measured start then finds it and asks whether to go on:
+  resume asked    ZUNTA_Test found the progress file and asks  (trace line; instead of question 1)
+  answered        this script presses Return in the question   (wall clock)
+  resumed shown   question K + 1 painted                        (trace line)
+and the rest of the test is taken before the peak memory is read.
 The programs write their trace lines to the file named by ZUNTA_TRACE_FILE. Peak memory is the
 high-water mark of each program's resident memory (VmHWM in /proc/<pid>/status): ZUNTA_Run's is
 read every 20 ms until it ends, ZUNTA_Test's just before the click that ends it, after the whole
@@ -44,6 +50,9 @@ FIXED_MS = 300 + 500 + 100  # the launcher's fade and Timer1, the test client's 
 TARGET_MS = 1150            # question 1 painted after the launcher's start
 EVENTS = ["launcher_start", "launcher_starts_client", "client_start", "client_window_shown",
           "client_question1_painted"]
+RESUME_EVENTS = ["launcher_start", "launcher_starts_client", "client_start",
+                 "client_resume_asked", "client_resumed_question_painted"]
+RESUME_QUESTION = r"^영문법 테스트$"
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
@@ -121,18 +130,38 @@ def peak_kib(pid):
     return None
 
 
-def one_run(build, watch):
+def one_run(build, watch, resume_after):
     with z.Road(build) as road:
         try:
-            return drive_one_road(road, watch)
+            return drive_one_road(road, watch, resume_after)
         finally:
             # A run cut short leaves no test client behind (the road ends the launcher).
             for pid in road.test_client_pids():
                 os.kill(pid, signal.SIGKILL)
 
 
-def drive_one_road(road, watch):
+def stop_after(road, answered):
+    """The sample test taken to question `answered`, then ZUNTA_Test killed once that answer
+    is kept; the trace starts afresh for the measured start."""
+    progress = road.media / "TestProgress.txt"
+    road.start_launcher(z.link())
+    window = z.find_test_window(timeout=30)
+    road.trace.wait_next("client_question1_painted")
+    z.take_test(window, z.SAMPLE_ANSWERS[:answered])
+    z.wait_for("the answers kept", lambda: progress.exists()
+               and progress.read_bytes().count(b"\nanswer ") == answered)
+    for pid in road.test_client_pids():
+        os.kill(pid, signal.SIGKILL)
+    road.wait_test_client_gone()
+    for p in road.processes:
+        p.wait(20)
+    road.trace.path.unlink()
+
+
+def drive_one_road(road, watch, resume_after=0):
     road.install().start_server()
+    if resume_after:
+        stop_after(road, resume_after)
     trace = pathlib.Path(road.env["ZUNTA_TRACE_FILE"])
     watch.reset()
     start = time.time_ns()
@@ -141,22 +170,32 @@ def drive_one_road(road, watch):
     road.processes.append(launcher)
     launcher_kib = 0
 
+    first = "client_resume_asked" if resume_after else "client_question1_painted"
+
     # Only cheap file reads until question 1 is painted: the programs keep the processors.
     def painted_and_launcher_ended():
         nonlocal launcher_kib
         if launcher.poll() is None:
             launcher_kib = max(launcher_kib, peak_kib(launcher.pid) or 0)
             return False
-        return "client_question1_painted" in read_trace(trace)
+        return first in read_trace(trace)
 
-    z.wait_for("question 1 painted and ZUNTA_Run ended", painted_and_launcher_ended,
+    z.wait_for(f"{first} and ZUNTA_Run ended", painted_and_launcher_ended,
                timeout=30, interval=0.02)
     launcher_exit = launcher.returncode
     if launcher_exit != 0:
         raise z.RoadError(f"ZUNTA_Run ended with {launcher_exit}")
+    if resume_after:
+        box = z.Window.find(RESUME_QUESTION)
+        box.focus()
+        answered = time.time_ns()
+        box.key("Return")  # go on
+        z.wait_for("the resumed question painted",
+                   lambda: "client_resumed_question_painted" in read_trace(trace),
+                   timeout=30, interval=0.02)
 
     events = read_trace(trace)
-    missing = [e for e in EVENTS if e not in events]
+    missing = [e for e in (RESUME_EVENTS if resume_after else EVENTS) if e not in events]
     if missing:
         raise z.RoadError(f"trace lines missing: {missing} (is the build older than the hook?)")
     window = z.Window.find(z.TEST_WINDOW)
@@ -167,7 +206,7 @@ def drive_one_road(road, watch):
     if len(pids) != 1:
         raise z.RoadError(f"expected one ZUNTA_Test process, found {pids}")
 
-    z.take_test(window, z.SAMPLE_ANSWERS)
+    z.take_test(window, z.SAMPLE_ANSWERS[resume_after:])
     z.wait_for("the study log", lambda: road.results(), timeout=20)
     time.sleep(0.5)
     client_kib = peak_kib(pids[0])
@@ -180,6 +219,17 @@ def drive_one_road(road, watch):
         raise z.RoadError(f"the recorded result is not the sample's: {records}")
 
     ms = lambda ns: (ns - start) / 1e6  # noqa: E731
+    if resume_after:
+        return {
+            "launcher main": ms(events["launcher_start"]),
+            "client started": ms(events["launcher_starts_client"]),
+            "client main": ms(events["client_start"]),
+            "resume asked": ms(events["client_resume_asked"]),
+            "answer to question painted": (events["client_resumed_question_painted"]
+                                           - answered) / 1e6,
+            "ZUNTA_Run peak": launcher_kib / 1024,
+            "ZUNTA_Test peak": client_kib / 1024,
+        }
     return {
         "launcher main": ms(events["launcher_start"]),
         "client started": ms(events["launcher_starts_client"]),
@@ -196,6 +246,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=str(ROOT / "build/release"))
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--resume-after", type=int, default=0, metavar="K",
+                        help="start each run on a test killed after question K (1 to 5)")
     args = parser.parse_args()
 
     if not os.environ.get("DISPLAY"):
@@ -213,7 +265,7 @@ def main():
     runs = []
     for n in range(1, args.runs + 1):
         try:
-            runs.append(one_run(args.build, watch))
+            runs.append(one_run(args.build, watch, args.resume_after))
         except z.RoadError as e:
             raise SystemExit(f"road_benchmark: run {n}: {e}") from None
         print(f"run {n:2}: " + ", ".join(
@@ -228,6 +280,15 @@ def main():
         unit = "MiB" if key.endswith("peak") else "ms"
         print(f"{key + ' (' + unit + ')':<26}{statistics.median(values):>9.1f}"
               f"{min(values):>9.1f}{max(values):>9.1f}")
+    if args.resume_after:
+        asked = [r["resume asked"] for r in runs]
+        launcher_waits = FIXED_MS - 100  # the question comes before the client's timer
+        print(f"resume asked median {statistics.median(asked) - launcher_waits:.1f} ms beyond "
+              f"the launcher's {launcher_waits} ms of fixed waits; question "
+              f"{args.resume_after + 1} painted median "
+              f"{statistics.median(r['answer to question painted'] for r in runs) - 100:.1f} ms "
+              "after the answer beyond the 100 ms timer")
+        return
     painted = [r["question 1"] for r in runs]
     beyond = statistics.median(painted) - FIXED_MS
     print(f"question 1 painted within {TARGET_MS} ms in {sum(p <= TARGET_MS for p in painted)} of "

@@ -3,6 +3,8 @@
 //   start:  main() entered -> question 1 painted (the 100 ms one-shot timer included), and
 //           the time from the process start to main()
 //   next:   click on the next arrow -> next question painted (the 100 ms timer included)
+//   click:  the click's own handling (grading, the answer kept in the progress file, the timer
+//           started), which the 100 ms timer then waits out
 // Figures are printed, not judged. Run offscreen: QT_QPA_PLATFORM=offscreen.
 //   drive_testclient [questions=50]
 #include <time.h>
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
     auto* screen = window.findChild<QWidget*>("Form_GRTEST");
     auto* next = screen->findChild<QWidget*>("Img_Btn_Next");
     std::vector<double> nexts;
+    std::vector<double> handled;
     for (int q = 1; q < count; ++q) {
         if (q % 2) {
             QTest::mouseClick(screen->findChild<QWidget*>("CB_3"), Qt::LeftButton);
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
         watch.paintedAt = -1;
         const qint64 clicked = sinceMain.nsecsElapsed();
         QTest::mouseClick(next, Qt::LeftButton);
+        handled.push_back(Ms(sinceMain.nsecsElapsed() - clicked));
         if (!QTest::qWaitFor([&] { return watch.paintedAt >= 0; }, 5000)) {
             std::fprintf(stderr, "question %d was never painted\n", q + 1);
             return 1;
@@ -174,9 +178,11 @@ int main(int argc, char** argv) {
     reported = QTest::qWaitFor([&] { return reported; }, 10000);
 
     std::sort(nexts.begin(), nexts.end());
-    const auto at = [&](double f) {
-        return nexts.empty() ? 0.0 : nexts[static_cast<std::size_t>(f * (nexts.size() - 1))];
+    std::sort(handled.begin(), handled.end());
+    const auto pick = [](const std::vector<double>& sorted, double f) {
+        return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(f * (sorted.size() - 1))];
     };
+    const auto at = [&](double f) { return pick(nexts, f); };
     std::printf("questions: %d, study log received: %s\n", count, reported ? "yes" : "no");
     std::printf(
         "main() -> question 1 painted: %.1f ms (%.1f ms beyond the 100 ms timer); "
@@ -186,6 +192,10 @@ int main(int argc, char** argv) {
         "next arrow -> next question painted, beyond the 100 ms timer: median %.1f ms, "
         "90%% %.1f ms, max %.1f ms (%zu clicks)\n",
         at(0.5) - 100, at(0.9) - 100, at(1.0) - 100, nexts.size());
+    std::printf(
+        "next arrow click handled (grading, answer kept, timer started): median %.2f ms, "
+        "90%% %.2f ms, max %.2f ms\n",
+        pick(handled, 0.5), pick(handled, 0.9), pick(handled, 1.0));
     fs::remove_all(root);
     return reported ? 0 : 1;
 }

@@ -17,6 +17,8 @@
 #include "testclient/core/flow.h"
 #include "testclient/core/messages.h"
 #include "testclient/core/study_log.h"
+#include "zunta/qt/display_scaling.h"
+#include "zunta/qt/proxy.h"
 #include "zunta/trace.h"
 
 namespace zunta::testclient {
@@ -25,12 +27,14 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       options_(std::move(options)),
       run_(options_.appDir),
-      report_(run_, options_.currentDir) {
+      progress_(run_.MediaDir()),
+      report_(run_, options_.currentDir, &progress_) {
     setObjectName(QStringLiteral("Form_Main"));
     setWindowTitle(FromAnsi(run_.Caption()));
-    setFixedSize(1200, 800);
+    setFixedSize(kDesignSize);  // in its own pixels: the display scale is Qt's
 
     network_ = new QNetworkAccessManager(this);
+    qt::UseSystemProxy(*network_, this);  // the study log and the pictures alike
     sender_ =
         new StudyLogSender(network_, options_.transferTimeoutMs, options_.studyLogDeadlineMs, this);
 
@@ -78,9 +82,13 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
 
     new EnterKeySwallower(this);
     question1Painted_ = new FirstPaintTrace(grtest_, "client_question1_painted");
+    resumedPainted_ = new FirstPaintTrace(grtest_, "client_resumed_question_painted");
 
+    if (options_.shrink < 1.0) {
+        qt::ShowShrunk(*this, *panelStudy_, options_.shrink);
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        move(qt::PlaceInWorkArea(screen->availableGeometry(), size()));
     }
 }
 
@@ -100,7 +108,33 @@ bool MainWindow::Start() {
     }
     setWindowTitle(FromAnsi(run_.Caption()));
     report_.StartTesting();
-    timer1_.start();
+    if (OfferToResume() && run_.State().QNo > run_.State().QCount) {
+        ShowResult();  // every answer was in: the result step, as after the last click
+    } else {
+        timer1_.start();
+    }
+    return true;
+}
+
+bool MainWindow::OfferToResume() {
+    const std::optional<UnfinishedTest> found = progress_.Find(run_);
+    if (!found) {
+        return false;
+    }
+    TraceEvent("client_resume_asked");
+    const auto answer = MessageBox::Choose(
+        this, QMessageBox::Question, QString::fromUtf8(messages::kMessageCaption),
+        QString::fromStdString(
+            messages::ResumeQuestion(found->answered, found->questionCount, found->clockMs)),
+        {{QMessageBox::Yes, QString::fromUtf8(messages::kResumeContinue)},
+         {QMessageBox::No, QString::fromUtf8(messages::kResumeStartOver)}},
+        QMessageBox::Yes);
+    if (answer == QMessageBox::No) {
+        progress_.StartOver();
+        return false;
+    }
+    progress_.Resume(run_);
+    resumedClockMs_ = found->clockMs;
     return true;
 }
 
@@ -121,11 +155,14 @@ void MainWindow::Timer1Timer() {
         ShowResult();
         return;
     }
-    if (tick.startClock) {
-        grtest_->StartStudyClock();
+    const bool resumed = resumedClockMs_.has_value();
+    if (tick.startClock || resumed) {
+        grtest_->StartStudyClock(resumedClockMs_.value_or(0));
+        resumedClockMs_.reset();
     }
     grtest_->ShowQuestion(tick.view);
     question1Painted_->Arm(tick.view.qno == 1 && TraceEnabled());
+    resumedPainted_->Arm(resumed && TraceEnabled());
     emit questionShown(tick.view.qno);
 }
 
@@ -136,11 +173,14 @@ void MainWindow::NextArrowClicked() {
     // The arrow takes no focus, so a Korean syllable still being composed in an answer field
     // would not be in its text: the input method hands it over first.
     QGuiApplication::inputMethod()->commit();
-    const Advance advance = NextQuestion(run_, grtest_->CurrentAnswer());
+    const AnswerInput input = grtest_->CurrentAnswer();
+    const Advance advance = NextQuestion(run_, input);
     grtest_->ClearAnswers();
     if (advance == Advance::ShowNextQuestion) {
-        timer1_.start();
-    } else if (advance == Advance::ShowResult) {
+        timer1_.start();  // first: the answer is kept on the disk while the timer runs
+    }
+    progress_.Answered(run_, input, grtest_->StudyClockMs());
+    if (advance == Advance::ShowResult) {
         ShowResult();
     }
 }
@@ -187,6 +227,7 @@ void MainWindow::AskToClose() {
                         QString::fromUtf8(messages::kAskToClose),
                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer == QMessageBox::Ok) {
+        progress_.Drop();  // ended on purpose: not offered again at the next start
         close();
     }
 }

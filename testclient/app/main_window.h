@@ -5,10 +5,13 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "testclient/app/study_log_sender.h"
+#include "testclient/core/progress.h"
 #include "testclient/core/report.h"
 #include "testclient/core/test_run.h"
 #include "zunta/qt/http_get.h"
@@ -27,12 +30,18 @@ struct MainWindowOptions {
     std::string serverBase;            // scheme, host and port of the organisation's server
     int transferTimeoutMs = qt::kTransferTimeoutMs;  // study log request, without progress
     int studyLogDeadlineMs = kStudyLogDeadlineMs;    // study log request, in all
+    // Below 1: the window is drawn that much smaller than the system's display scale, as it would
+    // not fit the screen's work area (zunta/qt/display_scaling.h).
+    double shrink = 1.0;
 };
 
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
     using Stage = TestStage;
+    // The window's size in its own pixels, the question screen's coordinates; the display
+    // scale (zunta/qt/display_scaling.h) decides how many of the screen's pixels that takes.
+    static constexpr QSize kDesignSize{1200, 800};
 
     explicit MainWindow(MainWindowOptions options, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -62,9 +71,13 @@ class MainWindow : public QWidget {
     void ResultClicked();
     void AskToClose();
     void ResendOutbox();
+    // A test this computer keeps unfinished: the student goes on with it or starts over. True
+    // when it goes on.
+    bool OfferToResume();
 
     MainWindowOptions options_;
     TestRun run_;
+    Progress progress_;
     Report report_;
     QNetworkAccessManager* network_;
     StudyLogSender* sender_;
@@ -74,7 +87,10 @@ class MainWindow : public QWidget {
     QLabel* resultPicture_;
     QLabel* notice_;
     QTimer timer1_;
+    // A resumed test: the study clock goes on from here at the next question.
+    std::optional<std::int64_t> resumedClockMs_;
     FirstPaintTrace* question1Painted_;  // measured runs: when question 1 is on the screen
+    FirstPaintTrace* resumedPainted_;    // and the first question of a resumed test
 };
 
 }  // namespace zunta::testclient

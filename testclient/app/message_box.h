@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace zunta::testclient {
 
@@ -14,9 +16,17 @@ class MessageBox {
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
 
-    // Tests: the next Ask returns `answer` at once instead of showing a box.
+    // As Ask, with a wording of its own on each button. `safe` is the default button and also
+    // the answer of Escape and of the box's close button, so no stray key takes the other one.
+    using Choice = std::pair<QMessageBox::StandardButton, QString>;
+    static QMessageBox::StandardButton Choose(QWidget* parent, QMessageBox::Icon icon,
+                                              const QString& caption, const QString& text,
+                                              const std::vector<Choice>& choices,
+                                              QMessageBox::StandardButton safe);
+
+    // Tests: the next Ask or Choose returns `answer` at once instead of showing a box.
     static void SetNextAnswer(QMessageBox::StandardButton answer);
-    // Tests: what the last Ask was asked, and how many were asked since the last reset.
+    // Tests: what the last Ask or Choose was asked, and how many were asked since the last reset.
     static QString LastCaption();
     static QString LastText();
     static int AskedCount();

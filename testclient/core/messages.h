@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,31 @@ inline constexpr std::string_view kMessageCaption = "영문법 테스트";
 
 // The close spot of the question screen.
 inline constexpr std::string_view kAskToClose = "현재 영문법 테스트를 종료하시겠습니까?";
+
+// At start, when this computer keeps the answers of the same test from a start that did not end
+// (a crash, a killed program, a power cut): go on, or begin again from question 1.
+inline constexpr std::string_view kResumeContinue = "이어서 하기";
+inline constexpr std::string_view kResumeStartOver = "처음부터";
+inline std::string ElapsedText(std::int64_t ms) {
+    const std::int64_t seconds = ms < 0 ? 0 : ms / 1000;
+    std::string text;
+    if (seconds >= 3600) {
+        text += std::to_string(seconds / 3600) + "시간 ";
+    }
+    if (seconds >= 60) {
+        text += std::to_string(seconds / 60 % 60) + "분 ";
+    }
+    return text + std::to_string(seconds % 60) + "초";
+}
+inline std::string ResumeQuestion(int answered, int questionCount, std::int64_t clockMs) {
+    const std::string next = answered < questionCount
+                                 ? std::to_string(answered + 1) + "번 문제부터 계속합니다."
+                                 : "시험 결과를 보냅니다.";
+    return "끝나지 않은 시험이 있습니다.\n전체 " + std::to_string(questionCount) + "문제 중 " +
+           std::to_string(answered) + "문제를 풀었습니다 (걸린 시간 " + ElapsedText(clockMs) +
+           ").\n\n[" + std::string(kResumeContinue) + "]: " + next + "\n[" +
+           std::string(kResumeStartOver) + "]: 지금까지의 답을 지우고 1번 문제부터 다시 풉니다.";
+}
 
 // Why a study log request failed, for the run log (">>>ERR=" + reason).
 inline constexpr std::string_view kBadAddress = "잘못된 주소: ";  // + the address's fault

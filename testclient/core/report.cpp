@@ -39,8 +39,8 @@ std::string PathUtf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-Report::Report(TestRun& run, std::filesystem::path currentDir)
-    : run_(run), currentDir_(std::move(currentDir)) {}
+Report::Report(TestRun& run, std::filesystem::path currentDir, Progress* progress)
+    : run_(run), currentDir_(std::move(currentDir)), progress_(progress) {}
 
 std::vector<std::string> Report::Undelivered() {
     Outbox outbox(run_.MediaDir());
@@ -72,6 +72,9 @@ std::optional<std::string> Report::BeginReporting(std::string_view serverBase) {
     stage_ = TestStage::Reporting;
     target_ = BeginStudyLog(run_, serverBase);
     kept_ = Outbox(run_.MediaDir()).Add(target_);
+    if (kept_) {
+        DropProgress();
+    }
     return ServerAddress(serverBase, target_);
 }
 
@@ -80,6 +83,7 @@ ReportEnd Report::Received(std::string_view body) {
         return {};
     }
     RecordStudyLogReply(run_, body);
+    DropProgress();
     Outbox(run_.MediaDir()).Remove(target_);
     return Finish(SendNotice::None);
 }
@@ -116,6 +120,12 @@ void Report::Closing() {
     resultSeen_ = true;
     if (stage_ == TestStage::Reporting) {
         SaveOnce();
+    }
+}
+
+void Report::DropProgress() {
+    if (progress_ != nullptr) {
+        progress_->Drop();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testclient/core/progress.h"
 #include "testclient/core/test_run.h"
 
 namespace zunta::testclient {
@@ -45,8 +46,10 @@ struct ReportEnd {
 
 class Report {
   public:
-    // Result.txt goes to `currentDir`, else beside the program (the run's AppDir).
-    Report(TestRun& run, std::filesystem::path currentDir);
+    // Result.txt goes to `currentDir`, else beside the program (the run's AppDir). The test's
+    // `progress`, when given, is dropped once its study log is safe: kept in the outbox, or
+    // taken by the server.
+    Report(TestRun& run, std::filesystem::path currentDir, Progress* progress = nullptr);
 
     TestStage Stage() const { return stage_; }
     // Where Result.txt was written; empty before it was, or when it could not be.
@@ -81,12 +84,14 @@ class Report {
   private:
     ReportEnd Finish(SendNotice notice);
     void SaveOnce();
+    void DropProgress();
     // Moves `target` aside for `reason`; the run log says where it is kept now.
     void SetAside(std::string_view target, std::string_view reason);
     void NoteSetAside(std::string_view reason, const std::filesystem::path& keptIn);
 
     TestRun& run_;
     std::filesystem::path currentDir_;
+    Progress* progress_;
     TestStage stage_ = TestStage::Loading;
     std::string target_;  // the request of this run, while it runs
     bool kept_ = false;   // it is in the outbox

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "testclient/core/messages.h"
+#include "testclient/core/progress.h"
 #include "zunta/package.h"
 #include "zunta/platform/files.h"
 #include "zunta/text.h"
@@ -166,6 +167,7 @@ LoadResult TestRun::LoadStudyPackage() {
 
     state_ = std::move(next);
     loaded_ = true;
+    packageHash_ = Fnv1a64(package);
     log_.Append(package);
     log_.AppendUtf8("-- 총 문제수=" + std::to_string(state_.QCount));
     return {};

@@ -2,6 +2,7 @@
 // the forms call this and show what it holds.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,11 +73,15 @@ class TestRun {
     const TestRunState& State() const { return state_; }
     RunLog& Log() { return log_; }
     const RunLog& Log() const { return log_; }
+    // Fingerprint of the package text once loaded (Fnv1a64): what tells a test kept on this
+    // computer from a package the server has changed since.
+    std::uint64_t PackageHash() const { return packageHash_; }
 
   private:
     TestRunState state_;
     RunLog log_;
     bool loaded_ = false;
+    std::uint64_t packageHash_ = 0;
 };
 
 // The package text read into a fresh state: tags, picture list, question list with every entry

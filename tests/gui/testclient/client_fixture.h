@@ -78,6 +78,7 @@ class ClientTest : public ::testing::Test {
         options.serverBase = std::move(serverBase);
         options.transferTimeoutMs = timeoutMs;
         options.studyLogDeadlineMs = studyLogDeadlineMs_;
+        options.shrink = shrink_;
         window_ = std::make_unique<MainWindow>(options);
     }
 
@@ -99,6 +100,7 @@ class ClientTest : public ::testing::Test {
     // Made in SetUp: StudyLogTest starts each of its rows afresh with TearDown and SetUp.
     std::unique_ptr<testsupport::TempFolder> root_;
     int studyLogDeadlineMs_ = kStudyLogDeadlineMs;
+    double shrink_ = 1.0;  // below 1: the window is drawn that much smaller
     fs::path appDir_, cwd_;
     std::unique_ptr<testsupport::HttpTestServer> server_;
     std::unique_ptr<MainWindow> window_;
