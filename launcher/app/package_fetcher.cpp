@@ -32,6 +32,8 @@ QString FailureMessage(const FetchOutcome& outcome) {
             return QString::fromUtf8(messages::kMediaNotWritable);
         case Failure::TestClientNotStarted:
             return QString::fromUtf8(messages::kTestClientNotStarted);
+        case Failure::ProxyLoginFailed:
+            return QString::fromUtf8(messages::kProxyLoginFailed);
     }
     return {};
 }
@@ -40,7 +42,9 @@ bool CanRetry(const FetchOutcome& outcome) {
     return outcome.failure != FetchOutcome::Failure::LinkTooLong;
 }
 
-PackageFetcher::PackageFetcher(QObject* parent) : QObject(parent) {}
+// The login window has no parent: it stays on top of the splash by itself.
+PackageFetcher::PackageFetcher(QObject* parent)
+    : QObject(parent), proxyLogin_(qt::UseSystemProxy(network_, nullptr)) {}
 
 PackageFetcher::~PackageFetcher() {
     Abort();
@@ -63,6 +67,7 @@ void PackageFetcher::Start(const std::string& address) {
         QTimer::singleShot(0, this, [this, outcome] { emit finished(outcome); });
         return;
     }
+    proxyLogin_->AskAgain();  // each try may ask for the proxy's login again
     qt::GetRequest get;
     get.userAgent = kUserAgent;
     get.accept = kAccept;
@@ -81,7 +86,9 @@ void PackageFetcher::OnFinished(const qt::GetResult& result) {
     FetchOutcome outcome;
     outcome.status = result.status.value_or(0);
     const bool errorStatus = result.status && (outcome.status < 200 || outcome.status > 299);
-    if (result.tooLarge) {
+    if (result.proxyLoginFailed) {
+        outcome.failure = Failure::ProxyLoginFailed;
+    } else if (result.tooLarge) {
         outcome.failure = Failure::TooLarge;
     } else if (result.pastDeadline) {
         outcome.failure = Failure::TooSlow;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zunta/qt/http_get.h"
+#include "zunta/qt/proxy.h"
 
 class QNetworkReply;
 
@@ -29,6 +30,7 @@ struct FetchOutcome {
         LinkTooLong,
         MediaNotWritable,
         TestClientNotStarted,
+        ProxyLoginFailed,  // the proxy's login was cancelled or refused
     };
     Failure failure = Failure::None;
     int status = 0;  // the HTTP status when the server sent one
@@ -77,6 +79,7 @@ class PackageFetcher : public QObject {
     void OnFinished(const qt::GetResult& result);
 
     QNetworkAccessManager network_;
+    qt::ProxyLogin* proxyLogin_;  // owned by network_
     QPointer<QNetworkReply> reply_;
     int timeoutMs_ = qt::kTransferTimeoutMs;
     int deadlineMs_ = kDefaultDeadlineMs;

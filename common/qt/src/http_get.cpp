@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "zunta/qt/proxy.h"
+
 namespace zunta::qt {
 
 QUrl EncodedUrl(const std::string& address) {
@@ -28,7 +30,6 @@ QNetworkReply* StartGet(QNetworkAccessManager& network, const QUrl& url, const G
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(get.maxRedirects);
     }
-    request.setTransferTimeout(get.timeoutMs);
 
     QNetworkReply* reply = network.get(request);
     auto gathered = std::make_shared<GetResult>();
@@ -52,15 +53,46 @@ QNetworkReply* StartGet(QNetworkAccessManager& network, const QUrl& url, const G
         body += cap >= 0 ? chunk.left(qMax<qint64>(0, cap - body.size())) : chunk;
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, read);
+    // Both timers are owned by the reply, so they go with it. Qt's own transfer time-out would
+    // run on while the student types a proxy login, with the request held up by it.
+    if (get.timeoutMs > 0) {
+        auto* idle = new QTimer(reply);
+        idle->setSingleShot(true);
+        idle->setInterval(get.timeoutMs);
+        // Aborted, the reply ends as Qt's own time-out ends it.
+        QObject::connect(idle, &QTimer::timeout, reply, &QNetworkReply::abort);
+        const auto restart = [idle] {
+            if (!ProxyLoginPause::Instance().asking()) {
+                idle->start();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, restart);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, idle, restart);
+        QObject::connect(reply, &QNetworkReply::redirected, idle, restart);
+        QObject::connect(&ProxyLoginPause::Instance(), &ProxyLoginPause::askingChanged, idle,
+                         [idle](bool asking) { asking ? idle->stop() : idle->start(); });
+        restart();
+    }
     if (get.deadlineMs > 0) {
-        // Owned by the reply, so it goes with it.
         auto* deadline = new QTimer(reply);
         deadline->setSingleShot(true);
         QObject::connect(deadline, &QTimer::timeout, reply, [reply, gathered] {
             gathered->pastDeadline = true;
             reply->abort();  // `done` runs before this returns
         });
-        deadline->start(get.deadlineMs);
+        auto left = std::make_shared<int>(get.deadlineMs);
+        QObject::connect(&ProxyLoginPause::Instance(), &ProxyLoginPause::askingChanged, deadline,
+                         [deadline, left](bool asking) {
+                             if (asking && deadline->isActive()) {
+                                 *left = qMax(1, deadline->remainingTime());
+                                 deadline->stop();
+                             } else if (!asking && *left > 0) {
+                                 deadline->start(*left);
+                             }
+                         });
+        if (!ProxyLoginPause::Instance().asking()) {
+            deadline->start(*left);  // else once the login is answered
+        }
     }
     QObject::connect(
         reply, &QNetworkReply::finished, context, [reply, gathered, read, done = std::move(done)] {
@@ -77,6 +109,13 @@ QNetworkReply* StartGet(QNetworkAccessManager& network, const QUrl& url, const G
             result.timedOut = !result.tooLarge && !result.pastDeadline &&
                               (result.error == QNetworkReply::OperationCanceledError ||
                                result.error == QNetworkReply::TimeoutError);
+            // The 407 (or a proxy's 401 for a wrong login) is the proxy's, not the server's.
+            result.proxyLoginFailed =
+                result.error == QNetworkReply::ProxyAuthenticationRequiredError ||
+                ProxyRefusedLogin(*reply);
+            if (result.proxyLoginFailed) {
+                result.status.reset();
+            }
             done(result);
         });
     return reply;

@@ -46,13 +46,17 @@ struct GetResult {
     bool timedOut = false;      // the time-out passed without a byte
     bool pastDeadline = false;  // aborted at the deadline, bytes still coming
     bool tooLarge = false;      // aborted at the cap
+    // The proxy wanted a login and did not get one that it took (cancelled or wrong): the
+    // server was never reached, and status holds none.
+    bool proxyLoginFailed = false;
 };
 
 // The address taken byte for byte as an encoded URL, so Qt sends its query exactly as given: a
 // QUrl made from a QString would encode it again.
 QUrl EncodedUrl(const std::string& address);
 
-// Sends the GET. `done` runs once, on `context`'s thread, when the request has ended, and not
+// Sends the GET. The time-out and the deadline stand still while a proxy login is asked.
+// `done` runs once, on `context`'s thread, when the request has ended, and not
 // at all when `context` is gone by then. The reply is returned for its progress signals; it is
 // deleted after `done`.
 QNetworkReply* StartGet(QNetworkAccessManager& network, const QUrl& url, const GetRequest& get,
