@@ -31,7 +31,7 @@ def main():
 
     subprocess.run([args.launcher], check=True, timeout=30, env=env)  # registers the scheme
     launcher = subprocess.Popen([args.launcher, args.link], env=env)
-    window = z.Window.find(z.TEST_WINDOW, timeout=30)
+    window = z.find_test_window(timeout=30)
     print(f"take_sample_test: {window.name()}")
     trace.wait_next("client_question1_painted")
     z.take_test(window, z.SAMPLE_ANSWERS)

@@ -18,11 +18,9 @@ Usage: python3 tests/e2e/wine_road.py --deploy DIR --linux-build DIR --type-help
                                       --artifacts DIR [--installer ZUNTA_Setup-x.exe]
 """
 import argparse
-import collections
 import os
 import pathlib
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -43,36 +41,8 @@ WINE_ANSWERS = z.SAMPLE_ANSWERS[:5] + [("written", ["키큰", "tallest"])]
 WINE_WRONG = {"qa4": "2", "qa6": "키큰@@tallest"}
 
 
-class Screen:
-    """The X server's screen at one moment (Xvfb -fbdir keeps it as an XWD file): rows of RGB
-    bytes."""
-
-    def __init__(self, fbdir):
-        data = (fbdir / "Xvfb_screen0").read_bytes()
-        fields = struct.unpack(">25I", data[:100])
-        header_size, self.width, self.height, bytes_per_line, ncolors = (
-            fields[0], fields[4], fields[5], fields[12], fields[19])
-        offset = header_size + ncolors * 12
-        self.rows = []
-        for y in range(self.height):
-            row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + self.width * 4]
-            rgb = bytearray(self.width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-            self.rows.append(bytes(rgb))
-
-    def colours(self, left, top, width, height):
-        """How many pixels of each (r, g, b) the rectangle holds."""
-        counts = collections.Counter()
-        for row in self.rows[top:top + height]:
-            part = row[left * 3:(left + width) * 3]
-            counts.update(zip(part[0::3], part[1::3], part[2::3]))
-        return counts
-
-    def save_png(self, target):
-        target.parent.mkdir(parents=True, exist_ok=True)
-        target.write_bytes(samples.png_file(self.width, self.height, self.rows))
-
-
+# "닫기" of the launcher's message that a test is already open, inside its window.
+TEST_OPEN_CLOSE = (260, 238)
 # The question page inside the test window (the question screen's own layout).
 PAGE = (32, 54, 565, 714)
 
@@ -97,11 +67,18 @@ def picture_shown(screen, page, palette, rows):
 class WineRoad(z.Road):
     """One Windows computer under Wine: its prefix, X server, installed programs and a server."""
 
-    def __init__(self):
+    def __init__(self, screen=(1600, 1000), dpi=None):
+        """`dpi`: the display scale Windows is set to (dpi / 96, 144 for 150 %)."""
         super().__init__(ARGS.linux_build)
         self.fbdir = self.tmp / "fb"
         self.fbdir.mkdir()
-        self.machine = WinePrefix("zunta-wine-road", screen_folder=self.fbdir)
+        self.machine = WinePrefix("zunta-wine-road", screen_folder=self.fbdir, screen=screen)
+        if dpi:
+            # Where Windows keeps the scale of the display; programs read it as they start.
+            scaled = self.machine.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                                       "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+            if scaled.returncode != 0:
+                raise z.RoadError(f"the display scale could not be set ({scaled.returncode})")
         os.environ["DISPLAY"] = self.machine.env["DISPLAY"]  # xdotool drives this server
         self.env.update(self.machine.env)
         self.env["ZUNTA_TRACE_FILE"] = windows_path(self.trace.path)
@@ -150,9 +127,16 @@ class WineRoad(z.Road):
     def type_text(self, text):
         source = self.tmp / "typed.txt"
         source.write_text(text, encoding="utf-8")
-        typed = self.wine(ARGS.type_helper, windows_path(source))
+        # Wine now and then fails to start a process while its services are busy (exit code 1,
+        # as the helper's own refusal of its arguments, both before any key is sent): tried again.
+        for attempt in range(3):
+            typed = self.wine(ARGS.type_helper, windows_path(source))
+            if typed.returncode != 1:
+                break
+            time.sleep(0.5)
         if typed.returncode != 0:
-            raise z.RoadError(f"the typing helper failed ({typed.returncode}) for {text!r}")
+            raise z.RoadError(f"the typing helper failed ({typed.returncode}) for {text!r}: "
+                              + typed.stderr.decode(errors="replace")[-500:])
 
     def test_client_pids(self):
         out = subprocess.run(["pgrep", "-f", "ZUNTA_Test.EXE"], capture_output=True,
@@ -161,7 +145,7 @@ class WineRoad(z.Road):
 
     def shot(self, name):
         time.sleep(0.3)  # the last paint reaches the screen
-        Screen(self.fbdir).save_png(ARGS.artifacts / name)
+        z.Screen(self.fbdir).save_png(ARGS.artifacts / name)
 
     def answer(self, window, answer):
         """Ticks the choice boxes or types the written answers, one field after another."""
@@ -190,6 +174,34 @@ class WineRoad(z.Road):
 
 
 class WineRoadTest(unittest.TestCase):
+    def second_starts_leave_the_open_test(self, road, window):
+        """A second link while the test is open brings it to the front through the system's own
+        calls and tells the student, fetching nothing; a test client started by hand ends at
+        once. No file is touched. (Wine passes a raise on to the X server only when the order of
+        its own windows changes: after the message has gone the test window is the top one of
+        them, and the cover, another X client's window, is unknown to Wine. So the test client
+        started by hand is not checked against the cover here; the Linux road checks it.)"""
+        media = road.media_snapshot()
+        cover_process, cover = road.cover(window)
+        road.open_link(z.link(uid="second"))
+        road.trace.wait_next("launcher_test_open_shown", timeout=60)
+        message = z.Window.find(z.LAUNCHER_WINDOW, timeout=30)
+        z.wait_for("the test window above the cover", lambda: z.is_above(window, cover))
+        self.assertTrue(z.is_above(message, window), "the message lies above the test")
+        z.xdotool("mousemove", 0, 0)  # the pointer off the text in the screenshot
+        road.shot("wine_test_already_open.png")
+        message.click(*TEST_OPEN_CLOSE)
+        z.wait_for("the message to close", lambda: not message.exists(), timeout=30)
+        cover_process.kill()
+
+        second = road.wine(road.install_folder / "ZUNTA_Test.EXE", timeout=60)
+        self.assertEqual(second.returncode, 0)
+        self.assertEqual(road.trace.count("client_already_open"), 1)
+        self.assertEqual(road.trace.count("launcher_starts_client"), 1)
+        self.assertEqual(len(road.test_client_pids()), 1)
+        self.assertEqual(road.media_snapshot(), media)
+        self.assertFalse((road.work / "Result.txt").exists())
+
     def test_link_to_recorded_result(self):
         road = WineRoad().install()
         self.addCleanup(road.close)
@@ -213,10 +225,13 @@ class WineRoadTest(unittest.TestCase):
               file=sys.stderr)
         z.wait_for("the launcher to end", lambda: not splash.exists(), timeout=30)
         # Where the time goes under Wine: each program's moments from the launcher's start.
-        moments = [line.split() for line in road.trace.path.read_text().splitlines()]
+        # A program still running may be half-way through writing its last line: skip it.
+        moments = [fields for fields in map(str.split, road.trace.path.read_text().splitlines())
+                   if len(fields) == 2 and fields[1].isdigit()]
         zero = int(moments[0][1])
         print("wine road: " + ", ".join(f"{event} +{(int(ns) - zero) / 1e9:.2f} s"
                                         for event, ns in moments), file=sys.stderr)
+        self.second_starts_leave_the_open_test(road, window)
 
         window.focus()
         for number, answer in enumerate(WINE_ANSWERS, start=1):
@@ -244,6 +259,42 @@ class WineRoadTest(unittest.TestCase):
         self.assertTrue(result)
         self.assertTrue((road.work / "Result.txt").read_bytes().startswith(b"Memo1"))
 
+    def test_laptop_at_150_percent_takes_the_whole_test(self):
+        # A 1366 x 768 laptop set to 150 %: 1800 x 1200 at that scale would not fit, so the
+        # window takes the largest scale that does (0.96) and stands in the middle of the screen;
+        # the splash fits at 150 %.
+        screen = (1366, 768)
+        road = WineRoad(screen=screen, dpi=144).install()
+        self.addCleanup(road.close)
+        road.start_server()
+        self.assertEqual(road.register().returncode, 0)
+
+        road.open_link(z.link())
+        splash = z.Window.find(z.LAUNCHER_WINDOW, timeout=60)
+        work_area = (0, 0, *screen)
+        self.assertEqual(z.misplacement(splash.geometry(), work_area, (780, 480)), [],
+                         splash.geometry())
+        window = z.find_test_window(timeout=60)
+        road.trace.wait_next("client_question1_painted", timeout=60)
+        self.assertAlmostEqual(window.scale, 0.96, delta=0.002)
+        self.assertEqual(z.misplacement(window.geometry(), work_area, (1152, 768)), [],
+                         window.geometry())
+
+        # Every answer, the next arrow and the result picture at their scaled places.
+        window.focus()
+        for number, answer in enumerate(WINE_ANSWERS, start=1):
+            time.sleep(1.0)  # the 100 ms question timer and the page, slower under Wine
+            road.answer(window, answer)
+            if number == 6:
+                road.shot("wine_1366x768_150_percent.png")
+            window.click(*z.NEXT_ARROW)
+        records = z.wait_for("the study log on the server", lambda: road.results(), timeout=60)
+        self.assertEqual(len(records), 1)
+        self.assertEqual((int(records[0]["scnt"]), records[0]["odap"]), (4, "OOOXOX"))
+        self.assertEqual(records[0]["wrongAnswers"], WINE_WRONG)
+        window.click(*z.RESULT_PICTURE)
+        z.wait_for("the test client to end", lambda: not road.test_client_pids(), timeout=30)
+
     def test_pictures_in_every_built_in_format_are_drawn(self):
         road = WineRoad().install()
         self.addCleanup(road.close)
@@ -263,7 +314,7 @@ class WineRoadTest(unittest.TestCase):
             # Once the picture shows, the page is there and its 100 ms question timer has run.
             try:
                 z.wait_for(f"the picture {name} on the screen",
-                           lambda: picture_shown(Screen(road.fbdir), page, palette, rows),
+                           lambda: picture_shown(z.Screen(road.fbdir), page, palette, rows),
                            timeout=30, interval=0.2)
             finally:  # on a failure: what the screen showed instead
                 road.shot(f"wine_picture_{name.replace('.', '_')}.png")

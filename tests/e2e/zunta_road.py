@@ -3,11 +3,13 @@
 
 The development server runs on a free port; HOME and the XDG folders live in a temporary
 folder; the launcher is started with a link, and the test client's window is found and driven
-from outside with xdotool (clicks at the controls' places in the 1200 x 800 window, typed
-answers, the next arrow, the result picture). Needs an X display (run under xvfb-run).
+from outside with xdotool (clicks at the controls' places in the 1200 x 800 window, at the scale
+the window is drawn at, typed answers, the next arrow, the result picture). Needs an X display
+(run under xvfb-run).
 
 Used by the end-to-end tests (tests/e2e/test_road.py) and by scripts/demo.
 """
+import collections
 import json
 import os
 import pathlib
@@ -15,13 +17,20 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
+sys.path.insert(0, str(ROOT / "devserver" / "tools"))
+import make_sample_test as samples  # noqa: E402
+
+# The test window's size in its own pixels; on the screen it is drawn at the display scale.
+FORM_SIZE = (1200, 800)
 # Places of the answer controls inside the test window (the question screen's own layout).
 CHOICE_CENTRE = [(664 + 80 * k + 32, 344 + 20) for k in range(5)]
 FIELD_CENTRE = [(880, 248 + 48 * k + 16) for k in range(5)]
@@ -62,10 +71,12 @@ def xdotool(*args, check=True):
 
 
 class Window:
-    """A top-level window found by its title, driven at positions relative to its corner."""
+    """A top-level window found by its title, driven at positions relative to its corner, in
+    its own pixels: `scale` screen pixels each."""
 
-    def __init__(self, wid):
+    def __init__(self, wid, scale=1.0):
         self.wid = wid
+        self.scale = scale
 
     @staticmethod
     def find(title_regex, timeout=20.0):
@@ -87,25 +98,88 @@ class Window:
         return xdotool("getwindowname", self.wid)
 
     def size(self):
-        geometry = xdotool("getwindowgeometry", self.wid)
-        width, height = re.search(r"Geometry: (\d+)x(\d+)", geometry).groups()
-        return int(width), int(height)
+        return self.geometry()[2:]
+
+    def geometry(self):
+        """(left, top, width, height) on the screen, in screen pixels."""
+        out = xdotool("getwindowgeometry", self.wid)
+        left, top = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+        width, height = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+        return int(left), int(top), int(width), int(height)
+
+    def on_screen(self, x, y):
+        """The window's own pixel (x, y) in screen pixels from its corner."""
+        return round(x * self.scale), round(y * self.scale)
 
     def focus(self):
         # No window manager under Xvfb: give the window the keyboard directly.
         xdotool("windowfocus", "--sync", self.wid)
 
     def click(self, x, y, button=1):
-        xdotool("mousemove", "--window", self.wid, x, y)
+        xdotool("mousemove", "--window", self.wid, *self.on_screen(x, y))
         time.sleep(0.05)
         xdotool("click", button)
         time.sleep(0.05)
+
+    def drag(self, x, y, dx, dy, steps=5):
+        """Presses the left button at the window's own (x, y), moves the mouse by (dx, dy)
+        screen pixels in a few steps and releases it there."""
+        left, top, _, _ = self.geometry()
+        px, py = self.on_screen(x, y)
+        xdotool("mousemove", left + px, top + py)
+        time.sleep(0.05)
+        xdotool("mousedown", 1)
+        for step in range(1, steps + 1):
+            time.sleep(0.05)
+            xdotool("mousemove", left + px + round(dx * step / steps),
+                    top + py + round(dy * step / steps))
+        time.sleep(0.05)
+        xdotool("mouseup", 1)
+        time.sleep(0.1)
 
     def type_text(self, text):
         xdotool("type", "--delay", "20", text)
 
     def key(self, *keys):
         xdotool("key", *keys)
+
+
+def find_test_window(timeout=20.0):
+    """The test window, with the scale it is drawn at: its width over its own."""
+    window = Window.find(TEST_WINDOW, timeout)
+    window.scale = window.size()[0] / FORM_SIZE[0]
+    return window
+
+
+class Screen:
+    """The X server's screen at one moment (Xvfb -fbdir keeps it as an XWD file): rows of RGB
+    bytes."""
+
+    def __init__(self, fbdir):
+        data = (pathlib.Path(fbdir) / "Xvfb_screen0").read_bytes()
+        fields = struct.unpack(">25I", data[:100])
+        header_size, self.width, self.height, bytes_per_line, ncolors = (
+            fields[0], fields[4], fields[5], fields[12], fields[19])
+        offset = header_size + ncolors * 12
+        self.rows = []
+        for y in range(self.height):
+            row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+            self.rows.append(bytes(rgb))
+
+    def colours(self, left, top, width, height):
+        """How many pixels of each (r, g, b) the rectangle holds."""
+        counts = collections.Counter()
+        for row in self.rows[top:top + height]:
+            part = row[left * 3:(left + width) * 3]
+            counts.update(zip(part[0::3], part[1::3], part[2::3]))
+        return counts
+
+    def save_png(self, target):
+        target = pathlib.Path(target)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(samples.png_file(self.width, self.height, self.rows))
 
 
 class Trace:
@@ -126,11 +200,56 @@ class Trace:
         self.seen[event] = seen + 1
 
 
+def stacking_order():
+    """The ids of the top-level windows, topmost first. Without a window manager they are the
+    root window's children, which the X server keeps in stacking order."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                         check=True).stdout
+    return [int(wid, 16) for wid in re.findall(r"^\s+(0x[0-9a-f]+) ", out, re.MULTILINE)]
+
+
+def is_above(upper, lower):
+    order = stacking_order()
+    return order.index(int(upper.wid)) < order.index(int(lower.wid))
+
+
 def set_display_dpi(dpi):
     """Scales the display as a desktop set to dpi / 96 does (its Xft.dpi resource); the X
     server must keep it after this client leaves (-noreset)."""
     subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True,
                    check=True)
+
+
+def set_work_area(left, top, width, height):
+    """Leaves the rest of the screen to a panel, as a desktop's window manager does: the root
+    window's _NET_WORKAREA, which programs read as the screen's work area. The X server must
+    keep it after this client leaves (-noreset)."""
+    subprocess.run(["xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED",
+                    "_NET_WORKAREA"], check=True)
+    subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                    f"{left}, {top}, {width}, {height}"], check=True)
+
+
+def misplacement(geometry, work_area, size):
+    """What is wrong with a window at `geometry` (left, top, width, height) that should be of
+    `size`, inside the work area and centred in it, each within the two pixels that rounding to
+    whole pixels at a fractional scale may take: an empty list when nothing is."""
+    left, top, width, height = geometry
+    area_left, area_top, area_width, area_height = work_area
+    right_gap = area_left + area_width - (left + width)
+    bottom_gap = area_top + area_height - (top + height)
+    checks = {
+        f"size, not {size}": abs(width - size[0]) <= 2 and abs(height - size[1]) <= 2,
+        f"inside {work_area}": min(left - area_left, top - area_top, right_gap, bottom_gap) >= 0,
+        "centred across": abs((left - area_left) - right_gap) <= 2,
+        "centred down": abs((top - area_top) - bottom_gap) <= 2,
+    }
+    return [what for what, holds in checks.items() if not holds]
+
+
+def screen_size():
+    width, height = xdotool("getdisplaygeometry").split()
+    return int(width), int(height)
 
 
 class Road:
@@ -182,10 +301,10 @@ class Road:
     def launcher(self):
         return self.program_folder / "ZUNTA_Run"
 
-    def start_server(self):
+    def start_server(self, packages=ROOT / "devserver/packages"):
         binary = self.build / "devserver" / "zunta-devserver"
         self.server = subprocess.Popen(
-            [str(binary), "--port", str(self.port), "--packages", str(ROOT / "devserver/packages"),
+            [str(binary), "--port", str(self.port), "--packages", str(packages),
              "--pictures", str(ROOT / "devserver/pictures"), "--db", str(self.tmp / "results.db")],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         line = self.server.stdout.readline()
@@ -237,6 +356,44 @@ class Road:
         self.processes.append(p)
         return p
 
+    def start_test_client(self, cwd):
+        """ZUNTA_Test started by hand from the install folder, as a student might."""
+        p = subprocess.Popen([str(self.install_folder / "ZUNTA_Test")], cwd=cwd, env=self.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(p)
+        return p
+
+    def cover(self, window):
+        """Another program's window laid over `window` and raised above it."""
+        left, top, width, height = window.geometry()
+        p = subprocess.Popen(["xmessage", "-geometry", f"{width}x{height}+{left}+{top}", "cover"],
+                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(p)
+        cover = Window.find(r"^xmessage$")
+        xdotool("windowraise", cover.wid)
+        wait_for("the cover above the window", lambda: is_above(cover, window), timeout=5)
+        return p, cover
+
+    def show_desktop(self, work_area):
+        """A desktop to look at in screenshots: its background, and a panel window over the part
+        of the screen outside the work area (a band at the top or the bottom)."""
+        subprocess.run(["xsetroot", "-solid", "#2f5d7c"], env=self.env, check=True)
+        left, top, width, height = work_area
+        _, screen_height = screen_size()
+        panel_top, panel_height = (0, top) if top > 0 else (height, screen_height - height)
+        if panel_height <= 0:
+            return
+        p = subprocess.Popen(["xmessage", "-title", "panel", "-bw", "0", "-bg", "#202020",
+                              "-buttons", "", "-geometry",
+                              f"{width}x{panel_height}+{left}+{panel_top}", ""],
+                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(p)
+        Window.find(r"^panel$")
+
+    def media_snapshot(self):
+        """Every file of the media folder with its bytes and its modification time."""
+        return {p.name: (p.read_bytes(), p.stat().st_mtime_ns) for p in self.media.iterdir()}
+
     def test_client_pids(self):
         out = subprocess.run(["pgrep", "-f", str(self.install_folder / "ZUNTA_Test")],
                              capture_output=True, text=True).stdout
@@ -278,14 +435,17 @@ def answer_question(window, answer):
             window.type_text(text)
 
 
-def take_test(window, answers, counter_wait=None):
-    """Answers every question and clicks the next arrow after each."""
+def take_test(window, answers, counter_wait=None, answered=None):
+    """Answers every question and clicks the next arrow after each; `answered(number)` runs
+    before that click."""
     window.focus()
     for number, answer in enumerate(answers, start=1):
         if counter_wait:
             counter_wait(number)
         time.sleep(0.3)  # the 100 ms question timer and the page
         answer_question(window, answer)
+        if answered:
+            answered(number)
         window.click(*NEXT_ARROW)
 
 
@@ -307,3 +467,36 @@ def close_through_close_zone(window, timeout=20.0):
     box = wait_for("the close confirmation", confirmation, timeout)
     box.focus()
     box.key("Return")
+
+
+class Tinyproxy:
+    """Debian's tinyproxy on a free port of 127.0.0.1, as a school's proxy: its log names every
+    request it carries."""
+
+    def __init__(self, folder):
+        self.port = free_port()
+        self.address = f"http://127.0.0.1:{self.port}"
+        self.log_path = folder / "tinyproxy.log"
+        config = folder / "tinyproxy.conf"
+        config.write_text(f"Port {self.port}\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
+                          f"LogLevel Connect\nLogFile \"{self.log_path}\"\n")
+        program = shutil.which("tinyproxy") or shutil.which("tinyproxy", path="/usr/sbin")
+        if not program:
+            raise RoadError("tinyproxy is not installed (scripts/setup installs it)")
+        self.process = subprocess.Popen([program, "-d", "-c", str(config)],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("tinyproxy listening", self.listening, timeout=10)
+
+    def listening(self):
+        with socket.socket() as probe:
+            return probe.connect_ex(("127.0.0.1", self.port)) == 0
+
+    def requests(self):
+        """The addresses of the requests it carried, in order."""
+        text = self.log_path.read_text(errors="replace") if self.log_path.exists() else ""
+        return re.findall(r"Request \(file descriptor \d+\): GET (\S+)", text)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
