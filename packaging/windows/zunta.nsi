@@ -8,7 +8,7 @@
 ; <folder> is what scripts/windows-deploy lays out:
 ;   launcher\   ZUNTA_Run.exe, ZUNTA_Run.png, DLLs and the plugin folders
 ;   testclient\ ZUNTA_Test.EXE, DLLs and the plugin folders
-; Optionally -DOUT_DIR=<folder of the installer> and -DVERSION=<x.y.z>.
+; Optionally -DOUT_DIR=<folder of the installer>, -DVERSION=<x.y.z> and -DSIGN=<command>.
 
 ; A 64-bit stub, as the programs are: a 32-bit one needs the 32-bit layer, which a
 ; 64-bit-only Wine (where the installer is tested) lacks; there it ends at once with code 0,
@@ -46,6 +46,13 @@ RequestExecutionLevel admin
 ; (about 30 MB) the second copy costs next to nothing, halving the installer.
 SetCompressor /SOLID lzma
 SetCompressorDictSize 64
+
+; -DSIGN=<command>: signs the file it is given in place (scripts/windows-installer passes
+; scripts/windows-sign); the uninstaller before it is packed, so it lands signed, and the setup.
+!ifdef SIGN
+  !uninstfinalize '${SIGN} "%1"' = 0
+  !finalize '${SIGN} "%1"' = 0
+!endif
 
 ; The Qt runtime scripts/windows-deploy puts beside each program: its DLLs and the plugin
 ; folders of its PLUGINS list. Only these go, never the whole folder: My Documents\ZUNTA also
