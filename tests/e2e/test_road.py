@@ -43,6 +43,21 @@ class SampleRoad:
         z.take_test(window, z.SAMPLE_ANSWERS, answered=answered)
         return window
 
+    def end_recorded_sample(self, window, on_result=None):
+        """Once the study log reached the server, the click on the result ends the program;
+        the server holds the sample test's log once. Returns it."""
+        road = self.road
+        z.wait_for("the study log", lambda: road.results(), timeout=20)
+        time.sleep(0.5)  # the result picture painted
+        if on_result:
+            on_result()
+        window.click(*z.RESULT_PICTURE)
+        road.wait_test_client_gone()
+        records = road.results()
+        self.assertEqual(len(records), 1)
+        self.assertRecordedSample(records[0])
+        return records[0]
+
 
 class RoadTest(SampleRoad, unittest.TestCase):
     def setUp(self):
@@ -77,14 +92,7 @@ class RoadTest(SampleRoad, unittest.TestCase):
         window = self.take_sample_test()
         # The launcher ended half a second after starting the test client.
         self.assertEqual(launcher.wait(20), 0)
-        z.wait_for("the study log", lambda: road.results(), timeout=20)
-        time.sleep(0.5)
-        window.click(*z.RESULT_PICTURE)
-        road.wait_test_client_gone()
-
-        records = road.results()
-        self.assertEqual(len(records), 1)
-        self.assertRecordedSample(records[0])
+        self.end_recorded_sample(window)
         self.assertEqual(self.media_files(),
                          ["MyDataStudy.txt", "MyQList.txt", "MyStudyStudy.txt", "MyTitleStudy.txt",
                           "MyVocaStudy.txt", "TempImg.txt", "TempQData.txt"])
@@ -106,10 +114,7 @@ class RoadTest(SampleRoad, unittest.TestCase):
         launcher = road.start_launcher(z.link())
         window = self.take_sample_test()
         self.assertEqual(launcher.wait(20), 0)
-        z.wait_for("the study log", lambda: road.results(), timeout=20)
-        window.click(*z.RESULT_PICTURE)
-        road.wait_test_client_gone()
-        self.assertRecordedSample(road.results()[0])
+        self.end_recorded_sample(window)
         # The download, the six pictures and the study log, each once.
         carried = proxy.requests()
         self.assertEqual(sorted(url.split("?")[0] for url in carried),
@@ -190,10 +195,7 @@ class RoadTest(SampleRoad, unittest.TestCase):
         self.assertEqual(second.wait(10), 0)  # ends at once in the guard
         window = self.take_sample_test()
         self.assertEqual(first.wait(20), 0)
-        z.wait_for("the study log", lambda: road.results(), timeout=20)
-        window.click(*z.RESULT_PICTURE)
-        road.wait_test_client_gone()
-        self.assertRecordedSample(road.results()[0])
+        self.end_recorded_sample(window)
         # The fetch went out with the second start's parameters.
         study = (road.media / "MyStudyStudy.txt").read_text("utf-8")
         self.assertIn("&userid=second&", study)
@@ -237,12 +239,7 @@ class RoadTest(SampleRoad, unittest.TestCase):
         # The first test goes on at question 2 and is reported whole.
         self.assertEqual(road.test_client_pids(), clients)
         z.take_test(window, z.SAMPLE_ANSWERS[1:])
-        z.wait_for("the study log", lambda: road.results(), timeout=20)
-        time.sleep(0.5)
-        window.click(*z.RESULT_PICTURE)
-        road.wait_test_client_gone()
-        self.assertEqual(len(road.results()), 1)
-        self.assertRecordedSample(road.results()[0])
+        self.end_recorded_sample(window)
         self.assertEqual(road.media_snapshot()["MyDataStudy.txt"], media["MyDataStudy.txt"])
 
     def test_two_rerun_links_start_one_test(self):
@@ -376,14 +373,7 @@ class ScaledScreenTest(SampleRoad, unittest.TestCase):
                 self.screenshot(f"{name}_written_answers")
 
         window = self.take_sample_test(answered=screenshot_written)
-        z.wait_for("the study log", lambda: road.results(), timeout=20)
-        time.sleep(0.5)
-        self.screenshot(f"{name}_result")
-        window.click(*z.RESULT_PICTURE)
-        road.wait_test_client_gone()
-        records = road.results()
-        self.assertEqual(len(records), 1)
-        self.assertRecordedSample(records[0])
+        self.end_recorded_sample(window, on_result=lambda: self.screenshot(f"{name}_result"))
 
     def test_1366x768_panel_40(self):
         self.take_road_on("1366x768_panel_40")
@@ -445,17 +435,10 @@ class ResumeRoadTest(SampleRoad, unittest.TestCase):
 
     def finish(self, window):
         """The result reached the server; the click on the result ends the program."""
-        road = self.road
-        z.wait_for("the study log", lambda: road.results(), timeout=20)
-        time.sleep(0.5)
-        window.click(*z.RESULT_PICTURE)
-        road.wait_test_client_gone()
-        records = road.results()
-        self.assertEqual(len(records), 1)
-        self.assertRecordedSample(records[0])
-        self.assertEqual(records[0]["rawTarget"], self.SAMPLE_TARGET)
+        record = self.end_recorded_sample(window)
+        self.assertEqual(record["rawTarget"], self.SAMPLE_TARGET)
         self.assertFalse(self.progress.exists())
-        return road.result_txt()
+        return self.road.result_txt()
 
     def straight_result(self):
         """Result.txt of the sample test taken again on this computer, in one go."""

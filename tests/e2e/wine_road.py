@@ -143,6 +143,17 @@ class WineRoad(z.Road):
                              text=True).stdout
         return [int(x) for x in out.split()]
 
+    def take_test(self, window, shots):
+        """Answers every question of the sample test and goes on with the next arrow;
+        shots: a screenshot's name by the question answered before it is taken."""
+        window.focus()
+        for number, answer in enumerate(WINE_ANSWERS, start=1):
+            time.sleep(1.0)  # the 100 ms question timer and the page, slower under Wine
+            self.answer(window, answer)
+            if number in shots:
+                self.shot(shots[number])
+            window.click(*z.NEXT_ARROW)
+
     def shot(self, name):
         time.sleep(0.3)  # the last paint reaches the screen
         z.Screen(self.fbdir).save_png(ARGS.artifacts / name)
@@ -233,15 +244,8 @@ class WineRoadTest(unittest.TestCase):
                                         for event, ns in moments), file=sys.stderr)
         self.second_starts_leave_the_open_test(road, window)
 
-        window.focus()
-        for number, answer in enumerate(WINE_ANSWERS, start=1):
-            time.sleep(1.0)  # the 100 ms question timer and the page, slower under Wine
-            road.answer(window, answer)
-            if number == 1:
-                road.shot("wine_choice_question.png")
-            if number == 6:
-                road.shot("wine_written_question_hangul.png")
-            window.click(*z.NEXT_ARROW)
+        road.take_test(window, shots={1: "wine_choice_question.png",
+                                      6: "wine_written_question_hangul.png"})
 
         records = z.wait_for("the study log on the server", lambda: road.results(), timeout=60)
         self.assertEqual(len(records), 1)
@@ -281,13 +285,7 @@ class WineRoadTest(unittest.TestCase):
                          window.geometry())
 
         # Every answer, the next arrow and the result picture at their scaled places.
-        window.focus()
-        for number, answer in enumerate(WINE_ANSWERS, start=1):
-            time.sleep(1.0)  # the 100 ms question timer and the page, slower under Wine
-            road.answer(window, answer)
-            if number == 6:
-                road.shot("wine_1366x768_150_percent.png")
-            window.click(*z.NEXT_ARROW)
+        road.take_test(window, shots={6: "wine_1366x768_150_percent.png"})
         records = z.wait_for("the study log on the server", lambda: road.results(), timeout=60)
         self.assertEqual(len(records), 1)
         self.assertEqual((int(records[0]["scnt"]), records[0]["odap"]), (4, "OOOXOX"))
