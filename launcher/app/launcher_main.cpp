@@ -13,6 +13,7 @@
 #include "launcher/core/launch_params.h"
 #include "launcher/core/registration.h"
 #include "launcher/core/startup.h"
+#include "launcher/core/user_copy.h"
 #include "zunta/platform/instance_guard.h"
 #include "zunta/platform/process.h"
 #include "zunta/platform/special_folders.h"
@@ -63,7 +64,6 @@ int RunLauncher(int argc, char** argv) {
     if (plan.mode == StartPlan::Mode::Registration) {
         // Failures are not reported: a start without a link has no one to tell.
         platform::RegisterUrlScheme(kLauncherScheme, ownPath);
-        InstallTestClientFromBeside(FolderOf(ownPath), InstallFolder(folders.myDocumentsDir));
         return 0;
     }
 
@@ -79,6 +79,7 @@ int RunLauncher(int argc, char** argv) {
     settings.myDocumentsDir = folders.myDocumentsDir;
     settings.localAppDataDir = folders.localAppDataDir;
     settings.ownProgramPath = ownPath;
+    settings.masterFolder = FolderOf(ownPath) + kMasterFolderName;
     LauncherSession session(std::move(settings), window, guard.get());
     QObject::connect(&session, &LauncherSession::finished, &app, &QApplication::quit,
                      Qt::QueuedConnection);

@@ -1,11 +1,14 @@
 #include "launcher/app/launcher_session.h"
 
+#include <cstdio>
+
 #include "launcher/app/launcher_window.h"
 #include "launcher/core/hand_off.h"
 #include "launcher/core/launch_params.h"
 #include "launcher/core/messages.h"
 #include "launcher/core/package_fetch.h"
 #include "launcher/core/startup.h"
+#include "launcher/core/user_copy.h"
 #include "zunta/platform/files.h"
 #include "zunta/platform/front_window.h"
 #include "zunta/platform/instance_guard.h"
@@ -95,9 +98,32 @@ void LauncherSession::FetchStudyPackage() {
         Fail(QString::fromUtf8(messages::kLinkNamesNoTest), false);
         return;
     }
+    if (!PrepareTestClient()) {
+        return;
+    }
     window_.ShowDownloading();
     closeOffer_.start();
     fetcher_.Start(PackageRequestAddress(settings_.baseAddress, settings_.launchList));
+}
+
+bool LauncherSession::PrepareTestClient() {
+    if (settings_.masterFolder.empty()) {
+        return true;
+    }
+    // Before the fetch: a program that cannot be set up is no reason to download a test, and
+    // the claim taken before keeps this user's test client from running while it is replaced.
+    const UserCopyResult copy =
+        EnsureUserCopy(settings_.masterFolder, InstallFolder(settings_.myDocumentsDir));
+    if (copy.outcome == UserCopyResult::Outcome::Failed) {
+        std::fprintf(stderr, "ZUNTA_Run: the test client cannot be set up: %s\n",
+                     copy.problem.c_str());
+        Fail(FetchOutcome{FetchOutcome::Failure::TestClientNotSetUp, 0, {}});
+        return false;
+    }
+    if (copy.outcome == UserCopyResult::Outcome::Copied) {
+        TraceEvent("launcher_copied_client");
+    }
+    return true;
 }
 
 void LauncherSession::Fail(const FetchOutcome& outcome) {

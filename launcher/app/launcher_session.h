@@ -21,6 +21,9 @@ struct LaunchSettings {
     std::string myDocumentsDir;   // ends in a separator
     std::string localAppDataDir;  // ends in a separator; holds the hand-off file
     std::string ownProgramPath;   // argument 0 of a hand-off from this program
+    // The master copy of the test client an installation keeps beside the launcher; the
+    // user's copy is brought up to date from it before each test. Empty: there is none.
+    std::string masterFolder;
     int fadeMs = 300;
     int timerMs = 500;                       // Timer1: from the end of the fade to the fetch
     int endDelayMs = 500;                    // from the test client's start to the end
@@ -55,6 +58,9 @@ class LauncherSession : public QObject {
   private:
     void Timer1Timer();
     void FetchStudyPackage();
+    // Brings the user's copy of the test client up to date; false, with the failure panel
+    // shown, when it cannot be.
+    bool PrepareTestClient();
     void OnFetched(const FetchOutcome& outcome);
     // Shows the failure panel and waits for retry, close or a later start.
     void Fail(const FetchOutcome& outcome);

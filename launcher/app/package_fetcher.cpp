@@ -32,6 +32,8 @@ QString FailureMessage(const FetchOutcome& outcome) {
             return QString::fromUtf8(messages::kMediaNotWritable);
         case Failure::TestClientNotStarted:
             return QString::fromUtf8(messages::kTestClientNotStarted);
+        case Failure::TestClientNotSetUp:
+            return QString::fromUtf8(messages::kTestClientNotSetUp);
         case Failure::ProxyLoginFailed:
             return QString::fromUtf8(messages::kProxyLoginFailed);
     }

@@ -30,7 +30,8 @@ struct FetchOutcome {
         LinkTooLong,
         MediaNotWritable,
         TestClientNotStarted,
-        ProxyLoginFailed,  // the proxy's login was cancelled or refused
+        TestClientNotSetUp,  // the user's copy of the test client could not be made
+        ProxyLoginFailed,    // the proxy's login was cancelled or refused
     };
     Failure failure = Failure::None;
     int status = 0;  // the HTTP status when the server sent one

@@ -37,6 +37,12 @@ inline constexpr char kMediaNotWritable[] =
 inline constexpr char kTestClientNotStarted[] =
     "시험 프로그램(ZUNTA_Test)을 시작할 수 없습니다.\n프로그램을 다시 설치한 뒤 [다시 시도]를 "
     "누르거나 선생님께 알려 주세요.";
+// The launcher could not copy the installed test client into the student's documents folder
+// (disk full, a file held by another program).
+inline constexpr char kTestClientNotSetUp[] =
+    "시험 프로그램을 이 컴퓨터의 문서 폴더에 준비할 수 없습니다.\n저장 공간이 충분한지 확인하고 "
+    "열려 있는 ZUNTA 프로그램을 모두 닫은 뒤 [다시 시도]를 눌러 주세요. 그래도 안 되면 "
+    "선생님께 알려 주세요.";
 // The school's proxy wanted a login and the student cancelled it or it was refused.
 inline constexpr char kProxyLoginFailed[] =
     "학교 인터넷(프록시 서버)에 로그인하지 못했습니다.\n사용자 이름과 비밀번호를 확인한 뒤 [다시 "

@@ -33,13 +33,6 @@ std::string InstallFolder(const std::string& myDocumentsDir);
 // The folder that a launch creates beside the media folder: install folder + "ZUNTA_RUN".
 std::string InstallRunFolder(const std::string& myDocumentsDir);
 
-// A package install (Linux) puts the test client beside the launcher, where no user's My
-// Documents can be reached; registration then copies it into the user's install folder when it
-// is missing there or differs. Windows installs it there itself, so nothing is beside the
-// launcher and nothing happens. True when the install folder holds the test client afterwards.
-bool InstallTestClientFromBeside(const std::string& launcherFolder,
-                                 const std::string& installFolder);
-
 // A launcher starts a test only while no test is open and no other launcher is starting one.
 // It holds the start guard from its fetch to its end, and the test client's guard until just
 // before it starts the test client, which takes it over. A second launcher, RERUN or not, thus

@@ -183,6 +183,8 @@ class RoadTest(SampleRoad, unittest.TestCase):
         z.close_through_close_zone(z.find_test_window())
         road.wait_test_client_gone()
         self.assertEqual(len(road.results()), 1)
+        # The student's copy of the test client was made at the first start only.
+        self.assertEqual(road.trace.count("launcher_copied_client"), 1)
 
     def test_second_link_is_taken_over_by_a_failed_launcher(self):
         road = self.road

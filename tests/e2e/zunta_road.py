@@ -289,12 +289,13 @@ class Road:
 
     # -- set-up ---------------------------------------------------------------------------
     def install(self):
-        """What the installer does: the launcher and its picture in the program folder, the
-        test client in My Documents/ZUNTA/."""
+        """What the package does: the launcher and its picture in the program folder, the test
+        client's master copy in testclient/ below it; the launcher copies it into My
+        Documents/ZUNTA/ before the first test."""
         shutil.copy2(self.build / "launcher" / "ZUNTA_Run", self.program_folder)
         shutil.copy2(ROOT / "assets" / "launcher" / "ZUNTA_Run.png", self.program_folder)
-        self.install_folder.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(self.build / "testclient" / "ZUNTA_Test", self.install_folder)
+        (self.program_folder / "testclient").mkdir(exist_ok=True)
+        shutil.copy2(self.build / "testclient" / "ZUNTA_Test", self.program_folder / "testclient")
         return self
 
     @property

@@ -120,9 +120,10 @@ class LauncherSessionTest : public ::testing::Test {
         session_.reset();
         window_.reset();
         window_ = std::make_unique<LauncherWindow>(QImage());
-        session_ = std::make_unique<LauncherSession>(
-            TestLaunchSettings(base.empty() ? server_.baseUrl() : base, list, myDocs_, local_),
-            *window_, guard_.get());
+        LaunchSettings settings =
+            TestLaunchSettings(base.empty() ? server_.baseUrl() : base, list, myDocs_, local_);
+        settings.masterFolder = masterFolder_;
+        session_ = std::make_unique<LauncherSession>(std::move(settings), *window_, guard_.get());
         finished_ = std::make_unique<QSignalSpy>(session_.get(), &LauncherSession::finished);
         session_->Begin();
     }
@@ -142,6 +143,7 @@ class LauncherSessionTest : public ::testing::Test {
     const std::string local_ = (temp_.path() / "local" / "").string();
     const std::string install_ = InstallFolder(myDocs_);
     std::filesystem::path standIn_;
+    std::string masterFolder_;  // the installed test client's master copy; none by default
     std::unique_ptr<platform::InstanceGuard> guard_;
     std::vector<std::unique_ptr<platform::InstanceGuard>> heldElsewhere_;
     std::unique_ptr<LauncherWindow> window_;

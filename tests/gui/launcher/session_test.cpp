@@ -216,5 +216,38 @@ TEST_F(SessionTest, TheGuardsOfATestStartAreHeldUntilTheirTime) {
     EXPECT_TRUE(IsFree(kTestStartGuardName));
 }
 
+// An installation keeps the test client beside the launcher; a student's account that installed
+// nothing gets its own copy before the test, and a copy that cannot be made stops the start
+// before anything is fetched, with a message and a way to try again.
+TEST_F(SessionTest, TheStudentsCopyOfTheTestClientIsMadeBeforeTheFetch) {
+    const fs::path master = temp_.path() / "Program Files" / "ZUNTA" / "testclient";
+    fs::remove(standIn_);  // the student has no copy yet
+    InstallStandIn(master.string());
+    fs::create_directories(master / "platforms");
+    std::ofstream(master / "platforms" / "qplugin.dll", std::ios::binary) << "plugin";
+    masterFolder_ = master.string();
+    // The runs folder exists as a file: no staging folder can be made there.
+    fs::create_directories(install_);
+    std::ofstream(install_ + "ZUNTA_RUN") << "in the way";
+    server_.setReply(kPackagePath, Reply{200, "<SUBJECT>S</SUBJECT>"});
+    Start("&zurun:IDKEY=7");
+    ZUNTA_WAIT_FOR(Find<QWidget>("Panel_Failure")->isVisible(), 10000);
+    EXPECT_EQ(Find<QLabel>("Lb_Failure")->text(), QString::fromUtf8(messages::kTestClientNotSetUp));
+    EXPECT_TRUE(Find<QPushButton>("Btn_Retry")->isVisible());
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_FALSE(fs::exists(standIn_));
+    EXPECT_FALSE(fs::exists(Media("")));
+
+    fs::remove(install_ + "ZUNTA_RUN");
+    QTest::mouseClick(Find<QPushButton>("Btn_Retry"), Qt::LeftButton);
+    ZUNTA_WAIT_FOR(finished_->count() == 1, 10000);
+    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(ReadBytes(fs::path(install_) / "platforms" / "qplugin.dll"), "plugin");
+    EXPECT_TRUE(fs::exists(fs::path(install_) / "ZUNTA_Test.files"));
+    // Started from the student's copy, not from the master.
+    EXPECT_TRUE(AwaitStandInRecord(standIn_).present);
+    EXPECT_FALSE(ReadStandInRecord(master / standIn_.filename()).present);
+}
+
 }  // namespace
 }  // namespace zunta::launcher

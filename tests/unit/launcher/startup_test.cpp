@@ -43,33 +43,6 @@ TEST(PlanStart, RerunInTheFirstArgumentOnlySkipsTheGuard) {
     }
 }
 
-TEST(InstallTestClientFromBeside, CopiesOnlyWhenMissingOrDifferent) {
-    namespace sfs = std::filesystem;
-    const sfs::path root = zunta::testsupport::MakeTempFolder("install-beside");
-    const std::string programs = (root / "lib").string() + "/";
-    const std::string install = (root / "Documents" / "ZUNTA").string() + "/";
-    const std::string name = platform::ExecutableFileName("ZUNTA_Test");
-
-    // Nothing beside the launcher (the Windows layout): nothing to install, nothing there.
-    ASSERT_TRUE(platform::CreateFolders(root / "lib"));
-    EXPECT_FALSE(InstallTestClientFromBeside(programs, install));
-    EXPECT_FALSE(sfs::exists(install));
-
-    ASSERT_TRUE(platform::WriteFileReplacing(programs + name, "program v1"));
-    EXPECT_TRUE(InstallTestClientFromBeside(programs, install));
-    EXPECT_EQ(platform::ReadWholeFile(install + name, 100).bytes, "program v1");
-    EXPECT_NE(sfs::status(install + name).permissions() & sfs::perms::owner_exec, sfs::perms::none);
-
-    // A newer package replaces the copy; the media folder beside it is left alone.
-    ASSERT_TRUE(platform::CreateFolders(install + "media"));
-    ASSERT_TRUE(platform::WriteFileReplacing(install + "media/StudyLogOutbox.txt", "unsent"));
-    ASSERT_TRUE(platform::WriteFileReplacing(programs + name, "program v2"));
-    EXPECT_TRUE(InstallTestClientFromBeside(programs, install));
-    EXPECT_EQ(platform::ReadWholeFile(install + name, 100).bytes, "program v2");
-    EXPECT_EQ(platform::ReadWholeFile(install + "media/StudyLogOutbox.txt", 100).bytes, "unsent");
-    sfs::remove_all(root);
-}
-
 // The claim a launcher takes before it fetches, step by step through two launchers and the test
 // client they start. Where the system has named mutexes the guards are the system's own.
 TEST(TestStartClaim, IsRefusedWhileATestIsOpenOrBeingStarted) {
