@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "launcher/core/package_fetch.h"
+#include "launcher/core/user_copy.h"
 #include "testclient/core/outbox.h"
 #include "testclient/core/result_file.h"
 #include "testclient/core/test_run.h"
@@ -14,6 +15,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/unit/hardening/small_disk.h"
 #include "zunta/platform/files.h"
+#include "zunta/platform/process.h"
 
 namespace zunta {
 namespace {
@@ -167,6 +169,32 @@ TEST_P(FileFaultTest, OutboxKeepsWhatItHeldWhenItCannotBeWritten) {
         EXPECT_FALSE(outbox.Remove(first));
         EXPECT_EQ(outbox.Pending(), std::vector<std::string>{first});
     }
+    EXPECT_EQ(LeftOverTemporaryFiles(disk.dir()), std::vector<std::string>{});
+}
+
+// The student's documents folder full or read-only when an upgrade needs a new copy of the
+// test client: the copy fails, leaves nothing of itself behind and the student's files are kept.
+TEST_P(FileFaultTest, UserCopyOfTheTestClientFailsAndKeepsTheStudentsFiles) {
+    SmallDisk disk(temp_.path() / "Documents", 512);
+    ZUNTA_NEED_DISK(disk);
+    const fs::path master = temp_.path() / "testclient";
+    const fs::path install = disk.dir() / "ZUNTA";
+    const fs::path program = master / platform::ExecutableFileName("ZUNTA_Test");
+    ASSERT_TRUE(platform::CreateFolders(master));
+    ASSERT_TRUE(platform::WriteFileReplacing(program, "version 1"));
+    ASSERT_EQ(launcher::EnsureUserCopy(master, install).outcome,
+              launcher::UserCopyResult::Outcome::Copied);
+    ASSERT_TRUE(launcher::WriteMediaFiles(install.string() + "/", {{"MyDataStudy.txt", "test"}}));
+    ASSERT_TRUE(platform::WriteFileReplacing(install / "media" / "StudyLogOutbox.txt", "unsent"));
+    ASSERT_TRUE(Apply(disk, GetParam().fault));
+
+    ASSERT_TRUE(platform::WriteFileReplacing(program, "version 2" + kBig));
+    EXPECT_EQ(launcher::EnsureUserCopy(master, install).outcome,
+              launcher::UserCopyResult::Outcome::Failed);
+    EXPECT_EQ(ReadBytes(install / "media" / "MyDataStudy.txt"), "test");
+    EXPECT_EQ(ReadBytes(install / "media" / "StudyLogOutbox.txt"), "unsent");
+    EXPECT_FALSE(fs::exists(install / "ZUNTA_RUN" / "testclient.new" /
+                            platform::ExecutableFileName("ZUNTA_Test")));
     EXPECT_EQ(LeftOverTemporaryFiles(disk.dir()), std::vector<std::string>{});
 }
 
