@@ -6,6 +6,7 @@ prefix keeps a small fixed desktop); one wineboot, with a persistent wineserver 
 """
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -18,6 +19,15 @@ class WineError(AssertionError):
 def windows_path(path):
     """A Unix path as Wine's programs see it (drive Z: is the Unix root)."""
     return "Z:" + str(path).replace("/", "\\")
+
+
+_REG_VALUE = re.compile(r'^(?:(?P<default>@)|"(?P<name>(?:[^"\\]|\\.)*)")='
+                        r'(?:"(?P<string>(?:[^"\\]|\\.)*)"|dword:(?P<dword>[0-9a-f]{8})|'
+                        r'(?P<other>.*))$')
+
+
+def _reg_unescape(text):
+    return re.sub(r"\\(.)", r"\1", text)
 
 
 class WinePrefix:
@@ -106,6 +116,32 @@ class WinePrefix:
 
     def key_exists(self, key):
         return self.wine("reg", "query", key).returncode == 0
+
+    def registry_tree(self, key):
+        """`key` and every key below it, by their names below `key` ("" for `key` itself),
+        each with its values by name ("" for the default): strings as str, DWORDs as int, other
+        types as their text in the export. None when `key` does not exist."""
+        exported = self.tmp / "export.reg"
+        exported.unlink(missing_ok=True)
+        if self.wine("reg", "export", key, windows_path(exported), "/y").returncode != 0:
+            return None
+        # A long binary value goes on over lines that end in a backslash.
+        text = exported.read_bytes().decode("utf-16").replace("\\\r\n  ", "")
+        tree, values, base = {}, None, None
+        for line in text.splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                name = line[1:-1]
+                base = name if base is None else base
+                values = tree.setdefault(name[len(base):].lstrip("\\"), {})
+            elif values is not None and (value := _REG_VALUE.match(line)):
+                name = "" if value["default"] else _reg_unescape(value["name"])
+                if value["string"] is not None:
+                    values[name] = _reg_unescape(value["string"])
+                elif value["dword"] is not None:
+                    values[name] = int(value["dword"], 16)
+                else:
+                    values[name] = value["other"]
+        return tree
 
     def close(self):
         if hasattr(self, "env"):

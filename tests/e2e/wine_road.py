@@ -2,20 +2,25 @@
 """The whole road of the Windows programs under Wine, from a zurun: link to a recorded result.
 
 A Wine prefix of its own in the Korean locale (code page 949) on an X server of its own; the
-deployed Windows programs (scripts/windows-deploy) installed as the installer lays them out; the
-development server (the Linux build's) on 127.0.0.1. The launcher run once without a link
-registers ZURUN below HKEY_CLASSES_ROOT; `wine start "zurun:..."` lets Wine's shell find it
-through that key; a scripted student takes the sample test with choice answers and written
-answers in English and Korean (typed by the Windows helper, as an input method does); the server
-records the study log; Result.txt lands in the folder the link was opened from. Screenshots of
-the splash, a choice and a written question and the result picture go to --artifacts.
+deployed Windows programs (scripts/windows-deploy) laid out as the installers lay them out (the
+launcher's files in a program folder, the test client's in its testclient\\ folder, which the
+launcher copies into My Documents\\ZUNTA at a link); the development server (the Linux build's) on
+127.0.0.1. The launcher run once without a link registers ZURUN below HKEY_CLASSES_ROOT;
+`wine start "zurun:..."` lets Wine's shell find it through that key; a scripted student takes
+the sample test with choice answers and written answers in English and Korean (typed by the
+Windows helper, as an input method does); the server records the study log; Result.txt lands in
+the folder the link was opened from. Screenshots of the splash, a choice and a written question
+and the result picture go to --artifacts.
 
 A second road takes the development server's picture test (1002: a PNG, a JPEG and a GIF) and
 reads the screen where each question's picture lies: every colour of the picture must cover as
 many pixels as it has in the picture, so a picture that the deployed Qt cannot read fails.
 
+The installers lay the programs out themselves: tests/e2e/wine_install.py takes this road from
+what each of them installed.
+
 Usage: python3 tests/e2e/wine_road.py --deploy DIR --linux-build DIR --type-helper EXE
-                                      --artifacts DIR [--installer ZUNTA_Setup-x.exe]
+                                      --artifacts DIR
 """
 import argparse
 import os
@@ -64,15 +69,22 @@ def picture_shown(screen, page, palette, rows):
     return True
 
 
+def configure(arguments):
+    """The options of the command line (see the usage above) for a road run by another script."""
+    global ARGS
+    ARGS = arguments
+    ARGS.type_helper = windows_path(pathlib.Path(ARGS.type_helper).resolve())
+
+
 class WineRoad(z.Road):
     """One Windows computer under Wine: its prefix, X server, installed programs and a server."""
 
-    def __init__(self, screen=(1600, 1000), dpi=None):
+    def __init__(self, screen=(1600, 1000), dpi=None, name="zunta-wine-road"):
         """`dpi`: the display scale Windows is set to (dpi / 96, 144 for 150 %)."""
         super().__init__(ARGS.linux_build)
         self.fbdir = self.tmp / "fb"
         self.fbdir.mkdir()
-        self.machine = WinePrefix("zunta-wine-road", screen_folder=self.fbdir, screen=screen)
+        self.machine = WinePrefix(name, screen_folder=self.fbdir, screen=screen)
         if dpi:
             # Where Windows keeps the scale of the display; programs read it as they start.
             scaled = self.machine.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v",
@@ -82,25 +94,42 @@ class WineRoad(z.Road):
         os.environ["DISPLAY"] = self.machine.env["DISPLAY"]  # xdotool drives this server
         self.env.update(self.machine.env)
         self.env["ZUNTA_TRACE_FILE"] = windows_path(self.trace.path)
-        # My Documents: the installer's place for the test client.
-        self.documents = self.machine.documents
+        self.user_documents(self.machine.documents)
+        # Where the scheme's command is looked up at a link: Windows' shell looks in the classes
+        # of the user and of the machine; Wine's only in the machine's (HKEY_CLASSES_ROOT).
+        self.user_classes = False
+
+    def user_documents(self, documents):
+        """My Documents of the user the programs run for; the launcher's copy of the test
+        client, the media folder and the run folder in its ZUNTA folder."""
+        self.documents = documents
         self.install_folder = self.documents / "ZUNTA"
         self.media = self.install_folder / "media"
 
-    def install(self):
-        """The launcher in a program folder, the test client with its runtime in My
-        Documents\\ZUNTA: by the installer, run silently, when one is given, else by copying
-        the deploy folder as the installer lays it out."""
-        if ARGS.installer:
-            setup = self.machine.wine(windows_path(ARGS.installer.resolve()), "/S", timeout=300)
-            if setup.returncode != 0:
-                raise z.RoadError(f"the installer failed ({setup.returncode})")
-            self.program_folder = self.machine.drive_c / "Program Files" / "ZUNTA"
+    def become(self, user):
+        """The programs started from now on run for another user of this computer, whose
+        My Documents is made as Windows makes it at the first logon (Wine needs the folder)."""
+        documents = self.machine.drive_c / "users" / user / "Documents"
+        documents.mkdir(parents=True, exist_ok=True)
+        self.env["USER"] = user
+        self.user_documents(documents)
+        return self
+
+    def install(self, installed=None):
+        """The programs as the installers lay them out: the launcher with its runtime in the
+        program folder, the test client with its runtime in the testclient\\ folder in it.
+        `installed`: the program folder as Windows names it, where an installer has put them;
+        without it the deploy folder is copied into a program folder."""
+        if installed:
+            self.program_folder_windows = installed
+            self.program_folder = self.machine.drive_c / installed.removeprefix("C:\\").replace(
+                "\\", "/")
         else:
             shutil.copytree(ARGS.deploy / "launcher", self.program_folder, dirs_exist_ok=True)
-            shutil.copytree(ARGS.deploy / "testclient", self.install_folder, dirs_exist_ok=True)
-        if not (self.install_folder / "ZUNTA_Test.EXE").exists():
-            raise z.RoadError(f"no test client in {self.install_folder}")
+            shutil.copytree(ARGS.deploy / "testclient", self.program_folder / "testclient")
+            self.program_folder_windows = windows_path(self.program_folder)
+        if not (self.program_folder / "testclient" / "ZUNTA_Test.EXE").exists():
+            raise z.RoadError(f"no test client in {self.program_folder}\\testclient")
         return self
 
     @property
@@ -109,17 +138,26 @@ class WineRoad(z.Road):
 
     @property
     def launcher_windows(self):
-        """The launcher's path as Windows names it (inside the prefix, on drive C:)."""
-        if ARGS.installer:
-            return r"C:\Program Files\ZUNTA\ZUNTA_Run.exe"
-        return windows_path(self.launcher)
+        """The launcher's path as Windows names it."""
+        return self.program_folder_windows + "\\ZUNTA_Run.exe"
 
     def wine(self, *arguments, timeout=120):
         return subprocess.run(["wine", *map(str, arguments)], env=self.env, cwd=self.work,
                               capture_output=True, timeout=timeout)
 
     def open_link(self, link):
-        """As a browser hands a link to the system: Wine's shell looks the scheme up."""
+        """As a browser hands a link to the system: Wine's shell looks the scheme up; the
+        command registered in the user's classes is run as Windows' shell would run it."""
+        if self.user_classes:
+            command = self.machine.registry_default(
+                r"HKCU\Software\Classes\ZURUN\shell\open\command")
+            program, quoted, rest = (command or "").removeprefix('"').partition('" ')
+            if not quoted or rest != "%1":
+                raise z.RoadError(f"the zurun command of the user's classes is {command!r}")
+            self.processes.append(subprocess.Popen(
+                ["wine", program, link], env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            return
         # Not through pipes: the programs it starts would hold them open past its end.
         subprocess.run(["wine", "start", link], env=self.env, cwd=self.work, timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
@@ -139,9 +177,20 @@ class WineRoad(z.Road):
                               + typed.stderr.decode(errors="replace")[-500:])
 
     def test_client_pids(self):
-        out = subprocess.run(["pgrep", "-f", "ZUNTA_Test.EXE"], capture_output=True,
-                             text=True).stdout
-        return [int(x) for x in out.split()]
+        return self.pids("ZUNTA_Test.EXE")
+
+    def pids(self, program):
+        """The processes of a program on this computer (not of other prefixes on the machine)."""
+        out = subprocess.run(["pgrep", "-f", program], capture_output=True, text=True).stdout
+        ours = f"WINEPREFIX={self.machine.prefix}".encode()
+
+        def in_this_prefix(pid):
+            try:
+                return ours in pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+            except OSError:  # ended meanwhile, or another user's
+                return False
+
+        return [int(x) for x in out.split() if in_this_prefix(x)]
 
     def take_test(self, window, shots):
         """Answers every question of the sample test and goes on with the next arrow;
@@ -334,8 +383,6 @@ if __name__ == "__main__":
     parser.add_argument("--linux-build", type=pathlib.Path, required=True)
     parser.add_argument("--type-helper", type=pathlib.Path, required=True)
     parser.add_argument("--artifacts", type=pathlib.Path, required=True)
-    parser.add_argument("--installer", type=pathlib.Path,
-                        help="install with this ZUNTA_Setup-<version>.exe instead of copying")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.type_helper = windows_path(ARGS.type_helper.resolve())
+    arguments, rest = parser.parse_known_args()
+    configure(arguments)
     unittest.main(argv=[sys.argv[0], *rest])

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""The Authenticode signatures of the Windows programs and their installer.
+"""The Authenticode signatures of the Windows programs and their installers.
 
-scripts/windows-installer signs both programs before they are packed, the uninstaller and the
-setup. Each must verify (SHA-256) against the certificate it was signed with: the programs as
-deployed, the setup, and the uninstaller as the setup puts it in place, installed silently under
-Wine. A copy with one byte changed, an unsigned copy and a copy signed with another certificate
-of the same name must be refused.
+scripts/windows-installer signs both programs before they are packed, the uninstaller, the
+setup and the MSI. Each must verify (SHA-256) against the certificate it was signed with: the
+programs as deployed, the setup, the MSI, and the uninstaller as the setup puts it in place,
+installed silently under Wine. A copy with one byte changed, an unsigned copy and a copy signed
+with another certificate of the same name must be refused.
 
 Usage: python3 tests/e2e/wine_signatures.py <folder> [<certificate>]
-  <folder>: the output of scripts/windows-installer (ZUNTA_Setup-<version>.exe and deploy/);
+  <folder>: the output of scripts/windows-installer (ZUNTA_Setup-<version>.exe,
+  ZUNTA-<version>.msi and deploy/);
   <certificate>: what the signatures must chain to, by default the test certificate that
   scripts/windows-sign made in <folder>/test-certificate/.
 """
@@ -51,14 +52,16 @@ class SignatureTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="zunta-signatures."))
-        setups = sorted(FOLDER.glob("ZUNTA_Setup-*.exe"))
-        if len(setups) != 1:
-            raise AssertionError(f"{FOLDER} should hold one ZUNTA_Setup-<version>.exe, not "
-                                 f"{[p.name for p in setups]}")
+        setups, packages = (sorted(FOLDER.glob(pattern)) for pattern in
+                            ("ZUNTA_Setup-*.exe", "ZUNTA-*.msi"))
+        if len(setups) != 1 or len(packages) != 1:
+            raise AssertionError(f"{FOLDER} should hold one ZUNTA_Setup-<version>.exe and one "
+                                 f"ZUNTA-<version>.msi, not {[p.name for p in setups + packages]}")
         cls.files = {
             "the launcher as deployed": FOLDER / "deploy/launcher/ZUNTA_Run.exe",
             "the test client as deployed": FOLDER / "deploy/testclient/ZUNTA_Test.EXE",
             "the setup": setups[0],
+            "the MSI": packages[0],
             "the uninstaller as installed": cls.tmp / "uninstall.exe",
         }
         pc = WinePrefix("zunta-wine-signatures")
@@ -80,8 +83,9 @@ class SignatureTest(unittest.TestCase):
                 code, output = verify(path)
                 self.assertEqual(code, 0, f"{what} ({path}) does not verify against {CA}:\n"
                                           f"{output}")
-                self.assertIn("Message digest algorithm  : SHA256", output,
-                              f"{what} is not signed with SHA-256:\n{output}")
+                # osslsigncode aligns the colon differently for an MSI.
+                self.assertRegex(output, r"Message digest algorithm +: SHA256\n",
+                                 f"{what} is not signed with SHA-256:\n{output}")
 
     def test_altered_or_foreign_files_are_refused(self):
         # Another certificate with the same name as the right one: only its key differs.
@@ -111,7 +115,7 @@ class SignatureTest(unittest.TestCase):
             ("no signature", unsigned),
             ("signed with another certificate of the same name", signed_by_another),
         ]
-        for what in ("the launcher as deployed", "the setup"):
+        for what in ("the launcher as deployed", "the setup", "the MSI"):
             for name, alter in cases:
                 with self.subTest(f"{what}, {name}"):
                     copy = self.tmp / f"altered-{self.files[what].name}"
